@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+
+// The card library as the program sees it: the five calls, so that start-up,
+// the commands and shutdown can run against the loaded library or a test's fake.
+class CardApi
+{
+public:
+    virtual ~CardApi() = default;
+
+    virtual int16_t PLX9052_CountCards(int32_t vendorId, int32_t deviceId) = 0;
+    virtual int16_t PLX9052_Open(int32_t &handleSlot, int32_t vendorId, int32_t deviceId,
+                                 int32_t cardIndex, int32_t reserved) = 0;
+    virtual int16_t PLX9052_ReadWord(int32_t handle, int32_t region, int32_t offset) = 0;
+    virtual void PLX9052_WriteWord(int32_t handle, int32_t region, int32_t offset,
+                                   int32_t value) = 0;
+    virtual void PLX9052_Close(int32_t handle) = 0;
+};
+
+// The PLX PCI 9052 bridge the tool is for.
+inline constexpr int32_t kPlxVendorId = 0x10B5;
+inline constexpr int32_t kPlx9052DeviceId = 0x9050;

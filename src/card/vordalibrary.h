@@ -1,0 +1,46 @@
+#pragma once
+
+#include "cardapi.h"
+#include "libraryhandle.h"
+#include "plx9052.h"
+
+#include <string>
+
+// The card library loaded at run time: the file is opened at the first call
+// of any function and each function looked up at its own first call, so a
+// library that lacks a function the user never needs still serves the rest.
+// A failure throws CardLibraryError and leaves the library failed: every
+// later call throws too, without reaching the library.
+class VordaLibrary final : public CardApi
+{
+public:
+    static constexpr const char *kDefaultFileName = "libvorda.so";
+
+    explicit VordaLibrary(std::string fileName = kDefaultFileName);
+
+    const std::string &fileName() const { return m_fileName; }
+    bool failed() const { return m_failed; }
+
+    int16_t PLX9052_CountCards(int32_t vendorId, int32_t deviceId) override;
+    int16_t PLX9052_Open(int32_t &handleSlot, int32_t vendorId, int32_t deviceId,
+                         int32_t cardIndex, int32_t reserved) override;
+    int16_t PLX9052_ReadWord(int32_t handle, int32_t region, int32_t offset) override;
+    void PLX9052_WriteWord(int32_t handle, int32_t region, int32_t offset,
+                           int32_t value) override;
+    void PLX9052_Close(int32_t handle) override;
+
+private:
+    template<typename Function>
+    Function *resolve(Function *&cached, const char *name);
+    [[noreturn]] void fail(const std::string &message);
+
+    std::string m_fileName;
+    LibraryHandle m_library;
+    bool m_failed = false;
+
+    decltype(&::PLX9052_CountCards) m_countCards = nullptr;
+    decltype(&::PLX9052_Open) m_open = nullptr;
+    decltype(&::PLX9052_ReadWord) m_readWord = nullptr;
+    decltype(&::PLX9052_WriteWord) m_writeWord = nullptr;
+    decltype(&::PLX9052_Close) m_close = nullptr;
+};

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+
+struct SimConfig
+{
+    int count = 2;
+    int failOpen = -1; // the card index whose open fails, or none
+};
+
+// Reads VORDA_SIM_CARDS and VORDA_SIM_FAIL_OPEN; unset or unreadable values
+// keep the defaults.
+SimConfig simConfigFromEnvironment();
+
+// Simulated PLX 9052 cards: region 3 of each is 256 bytes of registers, read
+// and written as little-endian words at any byte offset. Contents are fixed at
+// start and differ from card to card; writes last as long as the process.
+class SimCards
+{
+public:
+    static constexpr int32_t kRegion = 3;
+    static constexpr int32_t kRegionBytes = 256;
+    static constexpr uint16_t kNothing = 0xFFFF; // what a PCI read of nothing returns
+
+    explicit SimCards(SimConfig config) : m_config(config) { }
+
+    int16_t count(int32_t vendorId, int32_t deviceId) const;
+    // The new handle, or 0 when there is no such card or its open is to fail.
+    int32_t open(int32_t vendorId, int32_t deviceId, int32_t cardIndex);
+    uint16_t read(int32_t handle, int32_t region, int32_t offset);
+    void write(int32_t handle, int32_t region, int32_t offset, uint16_t value);
+    void close(int32_t handle);
+
+private:
+    using Registers = std::array<uint8_t, kRegionBytes>;
+
+    static bool isPlx9052(int32_t vendorId, int32_t deviceId);
+    // The registers that a handle's access at offset may touch, or nullptr.
+    Registers *registersAt(int32_t handle, int32_t region, int32_t offset);
+    Registers &registersOf(int32_t cardIndex);
+
+    SimConfig m_config;
+    std::map<int32_t, Registers> m_cards;   // by card index, created at first open
+    std::map<int32_t, int32_t> m_openCards; // handle to card index
+    int32_t m_lastHandle = 0x564F0000;      // "VO": far from card numbers, never 0
+};

@@ -1,0 +1,89 @@
+// The exported face of the simulated card library, with its call trace.
+#include "plx9052.h"
+#include "simcards.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+struct FileCloser
+{
+    void operator()(std::FILE *file) const { std::fclose(file); }
+};
+
+SimCards &cards()
+{
+    static SimCards instance(simConfigFromEnvironment());
+    return instance;
+}
+
+// VORDA_SIM_TRACE names a file that gets one line per call, flushed at once
+// so that a test can read it while the program still runs.
+std::FILE *traceFile()
+{
+    static const std::unique_ptr<std::FILE, FileCloser> file([] {
+        const char *path = std::getenv("VORDA_SIM_TRACE");
+        return path && *path ? std::fopen(path, "a") : nullptr;
+    }());
+    return file.get();
+}
+
+[[gnu::format(printf, 1, 2)]] void trace(const char *format, ...)
+{
+    std::FILE *file = traceFile();
+    if (!file)
+        return;
+    va_list arguments;
+    va_start(arguments, format);
+    std::vfprintf(file, format, arguments);
+    va_end(arguments);
+    std::fputc('\n', file);
+    std::fflush(file);
+}
+
+} // namespace
+
+extern "C" {
+
+int16_t PLX9052_CountCards(int32_t vendorId, int32_t deviceId)
+{
+    const int16_t count = cards().count(vendorId, deviceId);
+    trace("PLX9052_CountCards %d %d -> %d", vendorId, deviceId, count);
+    return count;
+}
+
+int16_t PLX9052_Open(int32_t *handleSlot, int32_t vendorId, int32_t deviceId, int32_t cardIndex,
+                     int32_t reserved)
+{
+    const int32_t handle = handleSlot ? cards().open(vendorId, deviceId, cardIndex) : 0;
+    if (handle != 0)
+        *handleSlot = handle;
+    const int16_t result = handle != 0 ? 1 : 0;
+    trace("PLX9052_Open %d %d %d %d -> %d handle %d", vendorId, deviceId, cardIndex, reserved,
+          result, handle);
+    return result;
+}
+
+int16_t PLX9052_ReadWord(int32_t handle, int32_t region, int32_t offset)
+{
+    const auto word = static_cast<int16_t>(cards().read(handle, region, offset));
+    trace("PLX9052_ReadWord %d %d %d -> %d", handle, region, offset, word);
+    return word;
+}
+
+void PLX9052_WriteWord(int32_t handle, int32_t region, int32_t offset, int32_t value)
+{
+    cards().write(handle, region, offset, static_cast<uint16_t>(value & 0xFFFF));
+    trace("PLX9052_WriteWord %d %d %d %d", handle, region, offset, value);
+}
+
+void PLX9052_Close(int32_t handle)
+{
+    cards().close(handle);
+    trace("PLX9052_Close %d", handle);
+}
+
+} // extern "C"
