@@ -68,8 +68,7 @@ SimCards::Registers &SimCards::registersOf(int32_t cardIndex)
 SimCards::Registers *SimCards::registersAt(int32_t handle, int32_t region, int32_t offset)
 {
     const auto card = m_openCards.find(handle);
-    if (card == m_openCards.end() || region != kRegion || offset < 0
-        || offset > kRegionBytes - 2)
+    if (card == m_openCards.end() || region != kRegion || offset < 0 || offset > kRegionBytes - 2)
         return nullptr;
     return &m_cards.at(card->second);
 }

@@ -24,7 +24,9 @@ public:
     static constexpr int32_t kRegionBytes = 256;
     static constexpr uint16_t kNothing = 0xFFFF; // what a PCI read of nothing returns
 
-    explicit SimCards(SimConfig config) : m_config(config) { }
+    explicit SimCards(SimConfig config)
+        : m_config(config)
+    { }
 
     int16_t count(int32_t vendorId, int32_t deviceId) const;
     // The new handle, or 0 when there is no such card or its open is to fail.
@@ -42,7 +44,7 @@ private:
     Registers &registersOf(int32_t cardIndex);
 
     SimConfig m_config;
-    std::map<int32_t, Registers> m_cards;   // by card index, created at first open
+    std::map<int32_t, Registers> m_cards; // by card index, created at first open
     std::map<int32_t, int32_t> m_openCards; // handle to card index
-    int32_t m_lastHandle = 0x564F0000;      // "VO": far from card numbers, never 0
+    int32_t m_lastHandle = 0x564F0000; // "VO": far from card numbers, never 0
 };

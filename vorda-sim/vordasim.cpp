@@ -55,15 +55,15 @@ int16_t PLX9052_CountCards(int32_t vendorId, int32_t deviceId)
     return count;
 }
 
-int16_t PLX9052_Open(int32_t *handleSlot, int32_t vendorId, int32_t deviceId, int32_t cardIndex,
-                     int32_t reserved)
+int16_t PLX9052_Open(
+    int32_t *handleSlot, int32_t vendorId, int32_t deviceId, int32_t cardIndex, int32_t reserved)
 {
     const int32_t handle = handleSlot ? cards().open(vendorId, deviceId, cardIndex) : 0;
     if (handle != 0)
         *handleSlot = handle;
     const int16_t result = handle != 0 ? 1 : 0;
     trace("PLX9052_Open %d %d %d %d -> %d handle %d", vendorId, deviceId, cardIndex, reserved,
-          result, handle);
+        result, handle);
     return result;
 }
 

@@ -21,8 +21,7 @@ LibraryHandle::~LibraryHandle()
 
 LibraryHandle::LibraryHandle(LibraryHandle &&other) noexcept
     : m_handle(std::exchange(other.m_handle, nullptr))
-{
-}
+{ }
 
 LibraryHandle &LibraryHandle::operator=(LibraryHandle &&other) noexcept
 {

@@ -24,7 +24,9 @@ public:
     explicit operator bool() const { return m_handle != nullptr; }
 
 private:
-    explicit LibraryHandle(void *handle) : m_handle(handle) { }
+    explicit LibraryHandle(void *handle)
+        : m_handle(handle)
+    { }
 
     void *m_handle = nullptr;
 };

@@ -11,8 +11,8 @@ extern "C" {
 #endif
 
 int16_t PLX9052_CountCards(int32_t vendorId, int32_t deviceId);
-int16_t PLX9052_Open(int32_t *handleSlot, int32_t vendorId, int32_t deviceId, int32_t cardIndex,
-                     int32_t reserved);
+int16_t PLX9052_Open(
+    int32_t *handleSlot, int32_t vendorId, int32_t deviceId, int32_t cardIndex, int32_t reserved);
 int16_t PLX9052_ReadWord(int32_t handle, int32_t region, int32_t offset);
 void PLX9052_WriteWord(int32_t handle, int32_t region, int32_t offset, int32_t value);
 void PLX9052_Close(int32_t handle);

@@ -4,7 +4,9 @@
 
 #include <utility>
 
-VordaLibrary::VordaLibrary(std::string fileName) : m_fileName(std::move(fileName)) { }
+VordaLibrary::VordaLibrary(std::string fileName)
+    : m_fileName(std::move(fileName))
+{ }
 
 void VordaLibrary::fail(const std::string &message)
 {
@@ -12,11 +14,10 @@ void VordaLibrary::fail(const std::string &message)
     throw CardLibraryError(message);
 }
 
-template<typename Function>
-Function *VordaLibrary::resolve(Function *&cached, const char *name)
+template<typename Function> Function *VordaLibrary::resolve(Function *&cached, const char *name)
 {
     if (m_failed)
-        throw CardLibraryError("the card library " + m_fileName + " has already failed");
+        throw CardLibraryError("The card library " + m_fileName + " has already failed");
     if (cached)
         return cached;
 
@@ -24,11 +25,11 @@ Function *VordaLibrary::resolve(Function *&cached, const char *name)
     if (!m_library) {
         m_library = LibraryHandle::open(m_fileName, reason);
         if (!m_library)
-            fail("cannot load the card library " + m_fileName + ": " + reason);
+            fail("Cannot load the card library " + m_fileName + ": " + reason);
     }
     void *address = m_library.symbol(name, reason);
     if (!address)
-        fail("the card library " + m_fileName + " has no function " + name + ": " + reason);
+        fail("The card library " + m_fileName + " has no function " + name + ": " + reason);
     cached = reinterpret_cast<Function *>(address);
     return cached;
 }
@@ -38,8 +39,8 @@ int16_t VordaLibrary::PLX9052_CountCards(int32_t vendorId, int32_t deviceId)
     return resolve(m_countCards, "PLX9052_CountCards")(vendorId, deviceId);
 }
 
-int16_t VordaLibrary::PLX9052_Open(int32_t &handleSlot, int32_t vendorId, int32_t deviceId,
-                                   int32_t cardIndex, int32_t reserved)
+int16_t VordaLibrary::PLX9052_Open(
+    int32_t &handleSlot, int32_t vendorId, int32_t deviceId, int32_t cardIndex, int32_t reserved)
 {
     return resolve(m_open, "PLX9052_Open")(&handleSlot, vendorId, deviceId, cardIndex, reserved);
 }
@@ -49,8 +50,7 @@ int16_t VordaLibrary::PLX9052_ReadWord(int32_t handle, int32_t region, int32_t o
     return resolve(m_readWord, "PLX9052_ReadWord")(handle, region, offset);
 }
 
-void VordaLibrary::PLX9052_WriteWord(int32_t handle, int32_t region, int32_t offset,
-                                     int32_t value)
+void VordaLibrary::PLX9052_WriteWord(int32_t handle, int32_t region, int32_t offset, int32_t value)
 {
     resolve(m_writeWord, "PLX9052_WriteWord")(handle, region, offset, value);
 }

@@ -22,16 +22,14 @@ public:
     bool failed() const { return m_failed; }
 
     int16_t PLX9052_CountCards(int32_t vendorId, int32_t deviceId) override;
-    int16_t PLX9052_Open(int32_t &handleSlot, int32_t vendorId, int32_t deviceId,
-                         int32_t cardIndex, int32_t reserved) override;
+    int16_t PLX9052_Open(int32_t &handleSlot, int32_t vendorId, int32_t deviceId, int32_t cardIndex,
+        int32_t reserved) override;
     int16_t PLX9052_ReadWord(int32_t handle, int32_t region, int32_t offset) override;
-    void PLX9052_WriteWord(int32_t handle, int32_t region, int32_t offset,
-                           int32_t value) override;
+    void PLX9052_WriteWord(int32_t handle, int32_t region, int32_t offset, int32_t value) override;
     void PLX9052_Close(int32_t handle) override;
 
 private:
-    template<typename Function>
-    Function *resolve(Function *&cached, const char *name);
+    template<typename Function> Function *resolve(Function *&cached, const char *name);
     [[noreturn]] void fail(const std::string &message);
 
     std::string m_fileName;

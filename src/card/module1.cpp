@@ -1,0 +1,24 @@
+#include "module1.h"
+
+#include "form1.h"
+#include "showinfo.h"
+#include "startup.h"
+
+#include <QLabel>
+
+namespace Module1 {
+
+std::unique_ptr<Form1> Main(CardApi &cards, CardTable &table)
+{
+    const StartupResult started = startCards(cards, table);
+    if (!started.showWindow) {
+        ShowInfo(started.text);
+        return nullptr;
+    }
+    auto form = std::make_unique<Form1>(cards, table);
+    form->Label7->setText(started.text);
+    form->show();
+    return form;
+}
+
+} // namespace Module1

@@ -1,0 +1,91 @@
+#include "cardlibraryerror.h"
+#include "startup.h"
+#include "vordalibrary.h"
+
+#include <QTest>
+#include <dlfcn.h>
+
+// NOREADWORD_LIBRARY and SIM_LIBRARY are full paths set by the build.
+class TestCardLoading : public QObject
+{
+    Q_OBJECT
+private slots:
+    void nothingIsLoadedBeforeTheFirstCall();
+    void missingLibraryFailsAtTheFirstCall();
+    void missingFunctionFailsOnlyItsOwnCall();
+    void loadedLibraryServesEveryCall();
+
+private:
+    static QString fixtureCalls();
+};
+
+QString TestCardLoading::fixtureCalls()
+{
+    void *library = dlopen(NOREADWORD_LIBRARY, RTLD_NOW | RTLD_NOLOAD);
+    if (!library)
+        return QStringLiteral("<not loaded>");
+    auto log = reinterpret_cast<const char *(*)()>(dlsym(library, "fixtureCallLog"));
+    const QString calls = QString::fromLatin1(log());
+    dlclose(library);
+    return calls;
+}
+
+void TestCardLoading::nothingIsLoadedBeforeTheFirstCall()
+{
+    VordaLibrary cards(NOREADWORD_LIBRARY);
+    QCOMPARE(fixtureCalls(), QStringLiteral("<not loaded>"));
+    QCOMPARE(cards.PLX9052_CountCards(kPlxVendorId, kPlx9052DeviceId), int16_t(2));
+    QVERIFY(fixtureCalls().startsWith("CountCards;"));
+}
+
+void TestCardLoading::missingLibraryFailsAtTheFirstCall()
+{
+    VordaLibrary cards("libtarnwell-no-such-library.so");
+    QVERIFY(!cards.failed());
+    try {
+        cards.PLX9052_CountCards(kPlxVendorId, kPlx9052DeviceId);
+        QFAIL("the count did not fail");
+    } catch (const CardLibraryError &error) {
+        const QString what = QString::fromLocal8Bit(error.what());
+        QVERIFY2(what.contains("libtarnwell-no-such-library.so"), qPrintable(what));
+        QVERIFY2(what.contains("cannot open shared object file"), qPrintable(what));
+    }
+    QVERIFY(cards.failed());
+}
+
+void TestCardLoading::missingFunctionFailsOnlyItsOwnCall()
+{
+    VordaLibrary cards(NOREADWORD_LIBRARY);
+    CardTable table;
+    QVERIFY(startCards(cards, table).showWindow);
+    cards.PLX9052_WriteWord(table.CardHandle[0], 3, 0x10, 1);
+    const QString before = fixtureCalls();
+    QVERIFY2(before.endsWith("Open;Open;WriteWord;"), qPrintable(before));
+
+    try {
+        cards.PLX9052_ReadWord(table.CardHandle[0], 3, 0x10);
+        QFAIL("the read did not fail");
+    } catch (const CardLibraryError &error) {
+        const QString what = QString::fromLocal8Bit(error.what());
+        QVERIFY2(what.contains(NOREADWORD_LIBRARY), qPrintable(what));
+        QVERIFY2(what.contains("PLX9052_ReadWord"), qPrintable(what));
+        QVERIFY2(what.contains("undefined symbol"), qPrintable(what));
+    }
+    // Once failed, the library is reached no more: not even to close.
+    QVERIFY_THROWS_EXCEPTION(CardLibraryError, cards.PLX9052_Close(table.CardHandle[0]));
+    QCOMPARE(fixtureCalls(), before);
+}
+
+void TestCardLoading::loadedLibraryServesEveryCall()
+{
+    VordaLibrary cards(SIM_LIBRARY);
+    CardTable table;
+    QVERIFY(startCards(cards, table).showWindow);
+    cards.PLX9052_WriteWord(table.CardHandle[1], 3, 0x10, int16_t(0xBEEF));
+    QCOMPARE(cards.PLX9052_ReadWord(table.CardHandle[1], 3, 0x10), int16_t(0xBEEF));
+    cards.PLX9052_Close(table.CardHandle[1]);
+    QVERIFY(!cards.failed());
+}
+
+QTEST_APPLESS_MAIN(TestCardLoading)
+#include "tst_cardloading.moc"
