@@ -1,6 +1,9 @@
 #include "form1.h"
 
+#include "commands.h"
 #include "fatalerror.h"
+#include "hexkeyfilter.h"
+#include "showinfo.h"
 #include "shutdown.h"
 #include "twips.h"
 #include "wrapbutton.h"
@@ -119,7 +122,33 @@ void Form1::setTabOrder()
 
 void Form1::connectEvents()
 {
+    connect(Command1, &QPushButton::clicked, this, &Form1::readCard);
+    connect(Command2, &QPushButton::clicked, this, &Form1::writeCard);
     connect(Command3, &QPushButton::clicked, this, &QWidget::close);
+    auto *hexKeys = new HexKeyFilter(this);
+    for (QLineEdit *box : {Text2, Text5, Text6})
+        box->installEventFilter(hexKeys);
+}
+
+void Form1::readCard()
+{
+    guardCardCalls([this] {
+        const CommandOutcome outcome = readCommand(m_cards, m_table, Text2->text(), Text1->text());
+        if (outcome.message)
+            ShowInfo(*outcome.message);
+        else if (outcome.word)
+            Label11->setText(*outcome.word);
+    });
+}
+
+void Form1::writeCard()
+{
+    guardCardCalls([this] {
+        const CommandOutcome outcome
+            = writeCommand(m_cards, m_table, Text5->text(), Text6->text(), Text4->text());
+        if (outcome.message)
+            ShowInfo(*outcome.message);
+    });
 }
 
 void Form1::closeEvent(QCloseEvent *event)

@@ -52,6 +52,8 @@ private:
     void buildControls();
     void setTabOrder();
     void connectEvents();
+    void readCard();
+    void writeCard();
 
     CardApi &m_cards;
     const CardTable &m_table;

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that the named purposes need, only those
+# missing, with sudo when not root.   Usage: setup-debian.sh build|demo|test ...
+set -euo pipefail
+
+declare -A packages=(
+    [build]="cmake ninja-build g++ qt6-base-dev fonts-wqy-microhei"
+    [demo]=""
+    [test]="libbenchmark-dev clang libclang-rt-14-dev xvfb xauth openbox xdotool xclip x11-utils
+            imagemagick qemu-system-x86 linux-image-cloud-amd64 busybox-static cpio"
+)
+
+wanted=()
+for purpose in "$@"; do
+    [[ -v packages[$purpose] ]] || { echo "setup-debian.sh: unknown purpose '$purpose'" >&2; exit 2; }
+    wanted+=(${packages[$purpose]})
+done
+
+missing=()
+for package in "${wanted[@]}"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" \
+        || missing+=("$package")
+done
+[[ ${#missing[@]} -eq 0 ]] && exit 0
+
+sudo=()
+[[ $(id -u) -eq 0 ]] || sudo=(sudo)
+echo "Installing: ${missing[*]}"
+"${sudo[@]}" apt-get update -q
+DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends \
+    "${missing[@]}"

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "cardapi.h"
+#include "cardtable.h"
+
+#include <QString>
+#include <QStringView>
+
+#include <optional>
+
+// What a command leaves for the window to show: a message box's text, or,
+// after a read, the word read in hexadecimal.
+struct CommandOutcome
+{
+    std::optional<QString> message;
+    std::optional<QString> word;
+};
+
+inline constexpr int32_t kRegisterRegion = 3;
+inline constexpr int32_t kLastOffset = 0xFE;
+
+// Reads the word at an offset of a card's region 3. Every field is read
+// before any check; a refusal makes no card call.
+CommandOutcome readCommand(
+    CardApi &cards, const CardTable &table, QStringView offsetText, QStringView cardText);
+
+// Writes a 16-bit value there, passed widened with its sign.
+CommandOutcome writeCommand(CardApi &cards, const CardTable &table, QStringView offsetText,
+    QStringView valueText, QStringView cardText);
+
+// Upper-case hexadecimal without leading zeros; a negative word as its four digits.
+QString wordText(int16_t word);

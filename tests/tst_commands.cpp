@@ -1,0 +1,223 @@
+#include "commands.h"
+#include "recordingcards.h"
+
+#include <QTest>
+
+class TestCommands : public QObject
+{
+    Q_OBJECT
+private slots:
+    void read_data();
+    void read();
+    void write_data();
+    void write();
+    void wordText_data();
+    void wordText();
+};
+
+namespace {
+const QString offsetRefused = QStringLiteral("端口超限!");
+const QString cardRefused = QStringLiteral("板卡超限!");
+const QString valueRefused = QStringLiteral("数值超限!");
+} // namespace
+
+void TestCommands::read_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("offset");
+    QTest::addColumn<QString>("card");
+    QTest::addColumn<QString>("call"); // the one card call, if any
+    QTest::addColumn<QString>("outcome"); // the message, or the word shown
+
+    QTest::newRow("card 0 offset FE") << 2 << "FE"
+                                      << "0"
+                                      << "ReadWord 101 3 254"
+                                      << "AB";
+    QTest::newRow("card 1 reads through slot 1's handle") << 2 << "10"
+                                                          << "1"
+                                                          << "ReadWord 102 3 16"
+                                                          << "AB";
+    QTest::newRow("empty offset is 0") << 2 << ""
+                                       << "0"
+                                       << "ReadWord 101 3 0"
+                                       << "AB";
+    QTest::newRow("letter beyond F is card 0") << 2 << "4"
+                                               << "G"
+                                               << "ReadWord 101 3 4"
+                                               << "AB";
+    QTest::newRow("card 4 of seven") << 7 << "2"
+                                     << "4"
+                                     << "ReadWord 105 3 2"
+                                     << "AB";
+    QTest::newRow("offset FF") << 2 << "FF"
+                               << "0"
+                               << "" << offsetRefused;
+    QTest::newRow("offset and card both out: offset only") << 2 << "100"
+                                                           << "9"
+                                                           << "" << offsetRefused;
+    QTest::newRow("card 2 of two") << 2 << "10"
+                                   << "2"
+                                   << "" << cardRefused;
+    QTest::newRow("negative offset 8000") << 2 << "8000"
+                                          << "0"
+                                          << "" << offsetRefused;
+    QTest::newRow("negative offset FFFFFFFF") << 2 << "FFFFFFFF"
+                                              << "0"
+                                              << "" << offsetRefused;
+    QTest::newRow("offset above FFFFFFFF") << 2 << "100000000"
+                                           << "0"
+                                           << "" << offsetRefused;
+    QTest::newRow("unreadable offset comes before an unreadable card") << 2 << "100000000"
+                                                                       << "100000000"
+                                                                       << "" << offsetRefused;
+    QTest::newRow("card above FFFFFFFF") << 2 << "0"
+                                         << "100000000"
+                                         << "" << cardRefused;
+    QTest::newRow("card A of twelve has no slot") << 12 << "0"
+                                                  << "A"
+                                                  << "" << cardRefused;
+    QTest::newRow("card 5 of six has no slot") << 6 << "0"
+                                               << "5"
+                                               << "" << cardRefused;
+    QTest::newRow("negative card with a negative count has no slot") << -3 << "0"
+                                                                     << "FFFFFFF0"
+                                                                     << "" << cardRefused;
+    QTest::newRow("negative count refuses card 0") << -3 << "0"
+                                                   << "0"
+                                                   << "" << cardRefused;
+}
+
+void TestCommands::read()
+{
+    QFETCH(int, count);
+    QFETCH(QString, offset);
+    QFETCH(QString, card);
+    QFETCH(QString, call);
+    QFETCH(QString, outcome);
+
+    RecordingCards cards;
+    cards.count = static_cast<int16_t>(count);
+    cards.word = 0x00AB;
+    CardTable table;
+    table.CardCount = cards.count;
+    for (int i = 0; i < CardTable::kSlots && i < std::max(count, 1); ++i)
+        table.CardHandle[i] = RecordingCards::handleOf(i);
+
+    const CommandOutcome result = readCommand(cards, table, offset, card);
+
+    QCOMPARE(cards.calls, call.isEmpty() ? QStringList() : QStringList {call});
+    QCOMPARE(result.message.value_or(QString()), call.isEmpty() ? outcome : QString());
+    QCOMPARE(result.word.value_or(QString()), call.isEmpty() ? QString() : outcome);
+}
+
+void TestCommands::write_data()
+{
+    QTest::addColumn<QString>("offset");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("card");
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("FFFF goes as -1") << "10"
+                                     << "FFFF"
+                                     << "1"
+                                     << "WriteWord 102 3 16 -1"
+                                     << "";
+    QTest::newRow("8000 goes as -32768") << "10"
+                                         << "8000"
+                                         << "0"
+                                         << "WriteWord 101 3 16 -32768"
+                                         << "";
+    QTest::newRow("7FFF goes as 32767") << "10"
+                                        << "7FFF"
+                                        << "0"
+                                        << "WriteWord 101 3 16 32767"
+                                        << "";
+    QTest::newRow("FFFF8000 fits as -32768") << "FE"
+                                             << "FFFF8000"
+                                             << "0"
+                                             << "WriteWord 101 3 254 -32768"
+                                             << "";
+    QTest::newRow("empty value writes 0") << "0"
+                                          << ""
+                                          << "0"
+                                          << "WriteWord 101 3 0 0"
+                                          << "";
+    QTest::newRow("10000 does not fit") << "10"
+                                        << "10000"
+                                        << "0"
+                                        << "" << valueRefused;
+    QTest::newRow("value above FFFFFFFF") << "10"
+                                          << "100000000"
+                                          << "0"
+                                          << "" << valueRefused;
+    QTest::newRow("unfit value comes before the offset check") << "FF"
+                                                               << "10000"
+                                                               << "9"
+                                                               << "" << valueRefused;
+    QTest::newRow("unreadable offset comes before an unfit value") << "100000000"
+                                                                   << "10000"
+                                                                   << "0"
+                                                                   << "" << offsetRefused;
+    QTest::newRow("offset FF") << "FF"
+                               << "1"
+                               << "0"
+                               << "" << offsetRefused;
+    QTest::newRow("negative offset") << "FFFF"
+                                     << "1"
+                                     << "0"
+                                     << "" << offsetRefused;
+    QTest::newRow("card 2 of two") << "10"
+                                   << "1"
+                                   << "2"
+                                   << "" << cardRefused;
+    QTest::newRow("card above FFFFFFFF") << "10"
+                                         << "1"
+                                         << "100000000"
+                                         << "" << cardRefused;
+    QTest::newRow("negative card") << "10"
+                                   << "1"
+                                   << "FFFFFFFF"
+                                   << "" << cardRefused;
+}
+
+void TestCommands::write()
+{
+    QFETCH(QString, offset);
+    QFETCH(QString, value);
+    QFETCH(QString, card);
+    QFETCH(QString, call);
+    QFETCH(QString, message);
+
+    RecordingCards cards;
+    CardTable table;
+    table.CardCount = 2;
+    table.CardHandle = {RecordingCards::handleOf(0), RecordingCards::handleOf(1), 0, 0, 0};
+
+    const CommandOutcome result = writeCommand(cards, table, offset, value, card);
+
+    QCOMPARE(cards.calls, call.isEmpty() ? QStringList() : QStringList {call});
+    QCOMPARE(result.message.value_or(QString()), message);
+    QVERIFY(!result.word);
+}
+
+void TestCommands::wordText_data()
+{
+    QTest::addColumn<int>("word");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("no leading zeros") << 0x00AB << "AB";
+    QTest::newRow("zero") << 0 << "0";
+    QTest::newRow("upper case") << 0x1ABC << "1ABC";
+    QTest::newRow("-1 as its four digits") << -1 << "FFFF";
+    QTest::newRow("lowest word") << -32768 << "8000";
+}
+
+void TestCommands::wordText()
+{
+    QFETCH(int, word);
+    QFETCH(QString, text);
+    QCOMPARE(::wordText(static_cast<int16_t>(word)), text);
+}
+
+QTEST_APPLESS_MAIN(TestCommands)
+#include "tst_commands.moc"

@@ -1,0 +1,166 @@
+#include "alertsound.h"
+#include "form1.h"
+#include "module1.h"
+#include "recordedboxes.h"
+#include "vordalibrary.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+// The window's commands on real loaded libraries: the simulated cards, and a
+// library that lacks PLX9052_ReadWord (SIM_LIBRARY, NOREADWORD_LIBRARY).
+class TestRegisterWindow : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void writtenWordReadsBack();
+    void unfitValueIsRefusedAndWritesNothing();
+    void refusalKeepsTheWordShown();
+    void onlyOffsetAndValueBoxesAreFiltered_data();
+    void onlyOffsetAndValueBoxesAreFiltered();
+    void missingReadFunctionEndsTheProgramAtTheFirstRead();
+
+private:
+    void start(const char *library);
+    static void retype(QLineEdit *box, const QString &text);
+    QString readBack(const QString &card, const QString &offset);
+
+    std::unique_ptr<VordaLibrary> m_cards;
+    CardTable m_table;
+    std::unique_ptr<Form1> m_form;
+    std::unique_ptr<RecordedBoxes> m_boxes;
+    int m_beeps = 0;
+};
+
+void TestRegisterWindow::init()
+{
+    m_beeps = 0;
+    setAlertSoundFunction([this] { ++m_beeps; });
+    m_boxes = std::make_unique<RecordedBoxes>();
+}
+
+void TestRegisterWindow::cleanup()
+{
+    m_form.reset();
+    m_cards.reset();
+    m_boxes.reset();
+    setAlertSoundFunction({});
+}
+
+void TestRegisterWindow::start(const char *library)
+{
+    m_cards = std::make_unique<VordaLibrary>(library);
+    m_form = Module1::Main(*m_cards, m_table);
+    QVERIFY(m_form);
+}
+
+void TestRegisterWindow::retype(QLineEdit *box, const QString &text)
+{
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClick(box, Qt::Key_Backspace);
+    QTest::keyClicks(box, text);
+}
+
+QString TestRegisterWindow::readBack(const QString &card, const QString &offset)
+{
+    retype(m_form->Text1, card);
+    retype(m_form->Text2, offset);
+    QTest::mouseClick(m_form->Command1, Qt::LeftButton);
+    return m_form->Label11->text();
+}
+
+void TestRegisterWindow::writtenWordReadsBack()
+{
+    start(SIM_LIBRARY);
+    const QString before = readBack("0", "10");
+    retype(m_form->Text4, "1");
+    retype(m_form->Text5, "10");
+    retype(m_form->Text6, "BEEF");
+    QTest::mouseClick(m_form->Command2, Qt::LeftButton);
+
+    QCOMPARE(readBack("1", "10"), QStringLiteral("BEEF"));
+    QCOMPARE(readBack("0", "10"), before);
+    QCOMPARE(m_boxes->texts, QStringList());
+    QCOMPARE(m_beeps, 0);
+}
+
+void TestRegisterWindow::unfitValueIsRefusedAndWritesNothing()
+{
+    start(SIM_LIBRARY);
+    const QString before = readBack("0", "20");
+    retype(m_form->Text5, "20");
+    retype(m_form->Text6, "10000");
+    QTest::mouseClick(m_form->Command2, Qt::LeftButton);
+
+    QCOMPARE(m_boxes->texts, QStringList {QStringLiteral("数值超限!")});
+    QVERIFY(m_form->isVisible());
+    QCOMPARE(readBack("0", "20"), before);
+}
+
+void TestRegisterWindow::refusalKeepsTheWordShown()
+{
+    start(SIM_LIBRARY);
+    const QString shown = readBack("1", "2");
+    QVERIFY(!shown.isEmpty());
+    QCOMPARE(readBack("1", "FF"), shown);
+    QCOMPARE(readBack("2", "2"), shown);
+    QCOMPARE(
+        m_boxes->texts, QStringList({QStringLiteral("端口超限!"), QStringLiteral("板卡超限!")}));
+}
+
+void TestRegisterWindow::onlyOffsetAndValueBoxesAreFiltered_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<int>("beeps");
+    QTest::newRow("read offset") << "Text2"
+                                 << "" << 2;
+    QTest::newRow("write offset") << "Text5"
+                                  << "" << 2;
+    QTest::newRow("write value") << "Text6"
+                                 << "" << 2;
+    QTest::newRow("read card number") << "Text1"
+                                      << "0g" << 0;
+    QTest::newRow("write card number") << "Text4"
+                                       << "0g" << 0;
+}
+
+void TestRegisterWindow::onlyOffsetAndValueBoxesAreFiltered()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, after);
+    QFETCH(int, beeps);
+    start(SIM_LIBRARY);
+    auto *edit = m_form->findChild<QLineEdit *>(box);
+    edit->setFocus();
+    edit->end(false);
+    QTest::keyClick(edit, Qt::Key_G);
+    QCOMPARE(edit->text(), after);
+    QCOMPARE(m_beeps, beeps);
+}
+
+void TestRegisterWindow::missingReadFunctionEndsTheProgramAtTheFirstRead()
+{
+    start(NOREADWORD_LIBRARY);
+    retype(m_form->Text6, "1");
+    QTest::mouseClick(m_form->Command2, Qt::LeftButton);
+    QCOMPARE(m_boxes->texts, QStringList());
+
+    QTimer::singleShot(0, m_form->Command1, &QPushButton::click);
+    QCOMPARE(QApplication::exec(), 2);
+    QCOMPARE(m_boxes->texts.size(), 1);
+    QVERIFY2(m_boxes->texts[0].startsWith("!") && m_boxes->texts[0].contains(NOREADWORD_LIBRARY)
+            && m_boxes->texts[0].contains("PLX9052_ReadWord"),
+        qPrintable(m_boxes->texts[0]));
+    QVERIFY(m_form->Label11->text().isEmpty());
+    QVERIFY(m_cards->failed());
+}
+
+QTEST_MAIN(TestRegisterWindow)
+#include "tst_registerwindow.moc"
