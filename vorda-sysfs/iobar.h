@@ -1,0 +1,21 @@
+#pragma once
+
+#include "bar.h"
+#include "filedescriptor.h"
+
+// An I/O BAR: the kernel turns 2-byte reads and writes of its resourceN
+// file at offset k into in and out instructions at the BAR's port k.
+class IoBar : public Bar
+{
+public:
+    IoBar(FileDescriptor file, uint64_t length)
+        : Bar(length)
+        , m_file(std::move(file))
+    { }
+
+    uint16_t read(uint64_t offset) override;
+    void write(uint64_t offset, uint16_t value) override;
+
+private:
+    FileDescriptor m_file;
+};

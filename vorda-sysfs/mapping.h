@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstddef>
+
+// A shared read-write mapping of a file, unmapped when its owner lets go.
+class Mapping
+{
+public:
+    Mapping() = default;
+    ~Mapping();
+    Mapping(Mapping &&other) noexcept;
+    Mapping &operator=(Mapping &&other) noexcept;
+    Mapping(const Mapping &) = delete;
+    Mapping &operator=(const Mapping &) = delete;
+
+    // Maps length bytes from the file's start. On failure the mapping is
+    // empty and errno tells why.
+    static Mapping map(int descriptor, std::size_t length);
+
+    unsigned char *bytes() const { return static_cast<unsigned char *>(m_address); }
+    explicit operator bool() const { return m_address != nullptr; }
+
+private:
+    Mapping(void *address, std::size_t length)
+        : m_address(address)
+        , m_length(length)
+    { }
+
+    void *m_address = nullptr;
+    std::size_t m_length = 0;
+};

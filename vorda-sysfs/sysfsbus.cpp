@@ -1,0 +1,49 @@
+#include "sysfsbus.h"
+
+#include "report.h"
+#include "textfile.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <system_error>
+
+namespace {
+
+// An ID file holds "0x10b5\n".
+bool holdsId(const std::filesystem::path &file, int32_t id)
+{
+    std::string text;
+    if (readTextFile(file, text) != 0)
+        return false;
+    char *end = nullptr;
+    errno = 0;
+    const long value = std::strtol(text.c_str(), &end, 16);
+    if (errno != 0 || end == text.c_str() || (*end != '\0' && *end != '\n'))
+        return false;
+    return value == id;
+}
+
+} // namespace
+
+std::vector<PciDeviceEntry> SysfsBus::devices(int32_t vendorId, int32_t deviceId) const
+{
+    std::vector<PciDeviceEntry> found;
+    std::error_code error;
+    std::filesystem::directory_iterator entries(m_folder, error);
+    if (error) {
+        reportSystemError({}, "cannot read", m_folder, error.value());
+        return found;
+    }
+    for (const std::filesystem::directory_entry &entry : entries) {
+        std::string name = entry.path().filename().string();
+        const std::optional<PciAddress> address = PciAddress::parse(name);
+        if (!address || !holdsId(entry.path() / "vendor", vendorId)
+            || !holdsId(entry.path() / "device", deviceId))
+            continue;
+        found.push_back({*address, std::move(name), entry.path()});
+    }
+    std::sort(found.begin(), found.end(),
+        [](const PciDeviceEntry &a, const PciDeviceEntry &b) { return a.address < b.address; });
+    return found;
+}
