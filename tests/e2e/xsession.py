@@ -1,0 +1,195 @@
+"""A private X session (Xvfb and openbox) and the built program running in it
+on simulated cards, driven from outside with xdotool as a user would."""
+
+import os
+import shutil
+import subprocess
+import sys
+import time
+
+SKIP = 77
+TOOLS = ("Xvfb", "openbox", "xdotool", "xwininfo", "xprop", "xclip", "import")
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+# Centres of the controls a user aims at, in twips from the client area's
+# top left corner (a frame's children are placed relative to the frame).
+TWIPS_PER_WIDTH = 6465
+CONTROLS = {
+    "Text4": (240 + 1440 + 367, 480 + 360 + 187),
+    "Text5": (240 + 1440 + 367, 480 + 960 + 187),
+    "Text6": (240 + 1440 + 367, 480 + 1560 + 187),
+    "Command2": (240 + 840 + 367, 480 + 2160 + 187),
+    "Text1": (3480 + 1440 + 367, 480 + 360 + 202),
+    "Text2": (3480 + 1440 + 367, 480 + 960 + 202),
+    "Command1": (3480 + 840 + 367, 480 + 2160 + 187),
+    "Command3": (5760 + 187, 3720 + 487),
+}
+
+
+class Failure(Exception):
+    pass
+
+
+def skip_without_tools():
+    missing = [tool for tool in TOOLS if shutil.which(tool) is None]
+    if missing:
+        print("SKIP: not installed: " + ", ".join(missing)
+              + " (scripts/setup-debian.sh test installs them)")
+        sys.exit(SKIP)
+
+
+def wait_for(what, probe, timeout=10.0):
+    """Polls probe until it gives something true, and returns that."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = probe()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise Failure("timed out waiting for " + what)
+        time.sleep(0.02)
+
+
+class XSession:
+    def __init__(self, workdir):
+        self.workdir = workdir
+        self.processes = []
+
+    def __enter__(self):
+        read_end, write_end = os.pipe()
+        self.processes.append(subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
+             "-nolisten", "tcp", "-noreset"],
+            pass_fds=[write_end], stdout=subprocess.DEVNULL,
+            stderr=open(os.path.join(self.workdir, "xvfb.log"), "w")))
+        os.close(write_end)
+        with os.fdopen(read_end) as display_pipe:
+            number = display_pipe.readline().strip()
+        if not number:
+            raise Failure("Xvfb did not start, see xvfb.log")
+        runtime = os.path.join(self.workdir, "runtime")
+        os.mkdir(runtime, 0o700)
+        self.env = dict(os.environ, DISPLAY=":" + number, QT_QPA_PLATFORM="xcb",
+                        XDG_RUNTIME_DIR=runtime)
+        self.env.pop("XAUTHORITY", None)
+        self.processes.append(self.spawn(
+            ["openbox", "--config-file", os.path.join(HERE, "openbox-rc.xml")],
+            stderr=open(os.path.join(self.workdir, "openbox.log"), "w")))
+        wait_for("the window manager", lambda: "window id #" in self.run(
+            ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False))
+        return self
+
+    def __exit__(self, *exc):
+        for process in reversed(self.processes):
+            if process.poll() is None:
+                process.terminate()
+                try:
+                    process.wait(5)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait()
+
+    def spawn(self, argv, env=None, **kwargs):
+        process = subprocess.Popen(argv, env=env or self.env, **kwargs)
+        self.processes.append(process)
+        return process
+
+    def run(self, argv, check=True, stdin=None):
+        result = subprocess.run(argv, env=self.env, input=stdin, capture_output=True,
+                                text=True, check=False)
+        if check and result.returncode != 0:
+            raise Failure(" ".join(argv) + " failed: " + result.stderr.strip())
+        return result.stdout
+
+    def xdotool(self, *args):
+        return self.run(["xdotool", *args])
+
+    def windows(self, name):
+        out = self.run(["xdotool", "search", "--onlyvisible", "--name", name], check=False)
+        return out.split()
+
+    def set_clipboard(self, text):
+        """Owns the clipboard with text until the session ends."""
+        owner = self.spawn(["xclip", "-selection", "clipboard", "-quiet"],
+                           stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL, text=True)
+        owner.stdin.write(text)
+        owner.stdin.close()
+        wait_for("the clipboard", lambda: self.run(
+            ["xclip", "-selection", "clipboard", "-o"], check=False) == text)
+
+
+class Tarnwell:
+    """The built program on simulated cards, with its card calls traced."""
+
+    TITLE = "^Tarnwell$"
+
+    def __init__(self, session, program, simdir, trace, extra_env=None):
+        self.session = session
+        self.trace_path = trace
+        if os.path.exists(trace):
+            os.remove(trace)
+        env = dict(session.env, LD_LIBRARY_PATH=simdir, VORDA_SIM_TRACE=trace,
+                   **(extra_env or {}))
+        self.process = session.spawn([program], env=env)
+        self.window = wait_for("the main window", self._single_window)
+        info = session.run(["xwininfo", "-id", self.window])
+        fields = dict(line.strip().split(":", 1) for line in info.splitlines()
+                      if ":" in line)
+        self.left = int(fields["Absolute upper-left X"])
+        self.top = int(fields["Absolute upper-left Y"])
+        self.width = int(fields["Width"])
+        self.height = int(fields["Height"])
+        self.scale = self.width / TWIPS_PER_WIDTH
+
+    def _single_window(self):
+        found = self.session.windows(self.TITLE)
+        return found[0] if len(found) == 1 else None
+
+    def trace(self):
+        try:
+            with open(self.trace_path) as trace:
+                return trace.read().splitlines()
+        except FileNotFoundError:
+            return []
+
+    def wait_trace(self, length, timeout=5.0):
+        """Waits until the trace holds length lines, and returns them."""
+        lines = wait_for("%d traced calls (have: %s)" % (length, self.trace()),
+                         lambda: len(self.trace()) >= length and self.trace(), timeout)
+        return lines
+
+    def screen_point(self, twips):
+        return (self.left + round(twips[0] * self.scale), self.top + round(twips[1] * self.scale))
+
+    def click(self, control):
+        x, y = self.screen_point(CONTROLS[control])
+        self.session.xdotool("mousemove", "--sync", str(x), str(y), "click", "1")
+
+    def fill(self, control, text):
+        """Clicks into a box, clears it with keys that pass the key filter, types text."""
+        self.click(control)
+        self.session.xdotool("key", "End", "shift+Home", "BackSpace")
+        if text:
+            self.session.xdotool("type", "--delay", "5", text)
+
+    def key(self, *keys):
+        self.session.xdotool("key", *keys)
+
+    def boxes(self):
+        """The information boxes shown over the window."""
+        return [w for w in self.session.windows(self.TITLE) if w != self.window]
+
+    def dismiss_box(self):
+        box = wait_for("an information box", self.boxes)[0]
+        self.session.xdotool("windowactivate", "--sync", box, "key", "Return")
+        wait_for("the box to close", lambda: not self.boxes())
+
+    def wait_exit(self, timeout=10.0):
+        try:
+            return self.process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise Failure("the program did not end")
+
+    def screenshot(self, path):
+        self.session.run(["import", "-window", self.window, path])
