@@ -108,6 +108,11 @@ class XSession:
         out = self.run(["xdotool", "search", "--onlyvisible", "--name", name], check=False)
         return out.split()
 
+    def managed_windows(self):
+        out = self.run(["xprop", "-root", "_NET_CLIENT_LIST"], check=False)
+        _, _, ids = out.partition("window id #")
+        return [str(int(w, 16)) for w in ids.replace(",", " ").split()]
+
     def set_clipboard(self, text):
         """Owns the clipboard with text until the session ends."""
         owner = self.spawn(["xclip", "-selection", "clipboard", "-quiet"],
@@ -164,7 +169,7 @@ class Tarnwell:
 
     def click(self, control):
         x, y = self.screen_point(CONTROLS[control])
-        self.session.xdotool("mousemove", "--sync", str(x), str(y), "click", "1")
+        self.session.xdotool("mousemove", str(x), str(y), "click", "1")
 
     def fill(self, control, text):
         """Clicks into a box, clears it with keys that pass the key filter, types text."""
@@ -177,8 +182,9 @@ class Tarnwell:
         self.session.xdotool("key", *keys)
 
     def boxes(self):
-        """The information boxes shown over the window."""
-        return [w for w in self.session.windows(self.TITLE) if w != self.window]
+        """The information boxes shown over the window: the other windows the
+        window manager holds."""
+        return [w for w in self.session.managed_windows() if w != self.window]
 
     def dismiss_box(self):
         box = wait_for("an information box", self.boxes)[0]
