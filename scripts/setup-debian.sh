@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that the named purposes need, only those
-# missing, with sudo when not root.   Usage: setup-debian.sh build|demo|test ...
+# missing, with sudo when not root.   Usage: setup-debian.sh build|demo|test|bench ...
 set -euo pipefail
 
 declare -A packages=(
     [build]="cmake ninja-build g++ qt6-base-dev fonts-wqy-microhei"
     [demo]=""
+    [bench]="xvfb xauth openbox xdotool x11-utils time"
     [test]="libbenchmark-dev clang libclang-rt-14-dev xvfb xauth openbox xdotool xclip x11-utils
-            imagemagick qemu-system-x86 linux-image-cloud-amd64 busybox-static cpio"
+            imagemagick python3 qemu-system-x86 linux-image-cloud-amd64 busybox-static cpio"
 )
 
 wanted=()
