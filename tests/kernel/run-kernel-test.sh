@@ -158,7 +158,7 @@ boot() {
     changed=$(cmp -l "$pattern" "$shm" | awk '{ print $1, $2 + 0, $3 + 0 }' | sort -n || true)
     expected=$(expectedChanges "$console")
     if [[ -z $expected || $changed != "$expected" ]]; then
-        echo "--- ivshmem host file: changed bytes (cmp -l) differ from the guest's writes"
+        echo "--- ivshmem host file: changed bytes (cmp -l: position from 1, old, new in octal) differ from the guest's writes"
         diff <(echo "$expected") <(echo "$changed") | sed 's/^</  expected/; s/^>/  changed /' || true
         echo "=== $name: FAIL: ivshmem host file"
         failures=$((failures + 1))
