@@ -2,10 +2,12 @@
 // the emulated devices through the five exported functions and prints one line per check and a
 // verdict line on the console, which the driver script reads.
 //
-// Usage: kerneltest MAC0 MAC1 SHMSIZE
+// Usage: kerneltest MAC0 MAC1 SHMSIZE CARDGROUP
 //   MAC0, MAC1  station addresses of the rtl8139 at the lower and the higher PCI address
 //   SHMSIZE     length of the ivshmem shared-memory BAR (the host file)
+//   CARDGROUP   the group that the udev rule has given card 1's files to
 
+#include "asuser.h"
 #include "plx9052.h"
 
 #include <array>
@@ -14,10 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <grp.h>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -272,43 +271,36 @@ void checkSharedMemory(Report &report, int32_t shmLength)
         "neighbour of the write unchanged at " + at(name, shmRegion, 0x1002));
 }
 
-// A user other than root may not open the device files: Open fails and says why on stderr.
-void checkNonRootOpen(Report &report)
+// A user other than root may not open the device files: Open fails and says why on stderr. A
+// member of the group that the udev rule gives card 1's files to opens it and reads its registers
+// through both paths, decoding having been turned on by the rule.
+void checkUserAccess(Report &report, const std::array<Mac, 2> &macs, gid_t cardGroup)
 {
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0) {
-        report.check(false, std::string("pipe for the non-root open: ") + std::strerror(errno));
-        return;
-    }
-    std::fflush(stdout);
-    const pid_t child = fork();
-    if (child == 0) {
-        close(pipeEnds[0]);
-        dup2(pipeEnds[1], STDERR_FILENO);
-        close(pipeEnds[1]);
-        if (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0)
-            _exit(2);
+    const UserRun denied = runAsUser(nobody, nobody, {}, [] {
         int32_t slot = 0;
-        _exit(PLX9052_Open(&slot, rtlVendor, rtlDevice, 0, 0) == 0 && slot == 0 ? 0 : 1);
-    }
-    close(pipeEnds[1]);
-    std::string message;
-    char buffer[512];
-    ssize_t n;
-    while ((n = read(pipeEnds[0], buffer, sizeof buffer)) > 0)
-        message.append(buffer, static_cast<size_t>(n));
-    close(pipeEnds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-
-    while (!message.empty() && message.back() == '\n')
-        message.pop_back();
-    std::printf("non-root open said: %s\n", message.c_str());
-    report.check(WIFEXITED(status) && WEXITSTATUS(status) == 0,
-        "open as uid 65534 fails and leaves the slot empty");
-    report.check(message.find(std::strerror(EACCES)) != std::string::npos
-            && message.find("/sys/bus/pci/devices/") != std::string::npos,
+        return PLX9052_Open(&slot, rtlVendor, rtlDevice, 0, 0) == 0 && slot == 0 ? 0 : 1;
+    });
+    std::printf("open of card 0 as uid %u said: %s\n", nobody, denied.stderrText.c_str());
+    report.check(denied.exited && denied.exitCode == 0,
+        "open of card 0 as uid 65534 fails and leaves the slot empty");
+    report.check(denied.stderrText.find(std::strerror(EACCES)) != std::string::npos
+            && denied.stderrText.find("/sys/bus/pci/devices/0000:") != std::string::npos,
         "its stderr names the device file and the reason");
+
+    const uint16_t expected = macWord(macs[1], 0);
+    const UserRun granted = runAsUser(nobody, nobody, {cardGroup}, [expected] {
+        const Card card(rtlVendor, rtlDevice, 1);
+        if (!card.isOpen())
+            return 1;
+        return card.read(rtlIoRegion, 0) == expected && card.read(rtlMemRegion, 0) == expected ? 0
+                                                                                               : 2;
+    });
+    if (!granted.stderrText.empty())
+        std::printf("open of card 1 in group %u said: %s\n", cardGroup, granted.stderrText.c_str());
+    report.check(granted.exited && granted.exitCode == 0,
+        "card 1 opens for uid 65534 in group " + std::to_string(cardGroup)
+            + " and reads its station address through both paths (child exit "
+            + std::to_string(granted.exitCode) + ")");
 }
 
 } // namespace
@@ -316,17 +308,18 @@ void checkNonRootOpen(Report &report)
 int main(int argc, char **argv)
 {
     std::array<Mac, 2> macs {};
-    if (argc != 4 || !parseMac(argv[1], macs[0]) || !parseMac(argv[2], macs[1])
-        || std::atol(argv[3]) <= 2) {
-        std::printf("KERNELTEST FAIL: usage: kerneltest MAC0 MAC1 SHMSIZE\n");
+    if (argc != 5 || !parseMac(argv[1], macs[0]) || !parseMac(argv[2], macs[1])
+        || std::atol(argv[3]) <= 2 || std::atol(argv[4]) <= 0) {
+        std::printf("KERNELTEST FAIL: usage: kerneltest MAC0 MAC1 SHMSIZE CARDGROUP\n");
         return EXIT_FAILURE;
     }
     const auto shmLength = static_cast<int32_t>(std::atol(argv[3]));
+    const auto cardGroup = static_cast<gid_t>(std::atol(argv[4]));
     setvbuf(stdout, nullptr, _IOLBF, 0);
 
     Report report;
     checkFinding(report);
-    checkNonRootOpen(report);
+    checkUserAccess(report, macs, cardGroup);
     {
         std::array<Card, 2> cards = {Card(rtlVendor, rtlDevice, 0), Card(rtlVendor, rtlDevice, 1)};
         report.check(cards[0].isOpen() && cards[1].isOpen(), "both rtl8139 open");

@@ -2,9 +2,10 @@
 # Boots a Debian kernel under QEMU (software emulation) with two rtl8139 and one ivshmem device,
 # once under each firmware, and runs kerneltest, linked against the real card library, as the
 # guest's only program. Passes when the guest prints its pass verdict under both firmwares and
-# the ivshmem host file changed in exactly the bytes the guest wrote.
+# the ivshmem host file changed in exactly the bytes the guest wrote. The udev rule's settings
+# and command are applied, as udev would, to the second rtl8139 before the test.
 #
-# Usage: run-kernel-test.sh KERNELTEST
+# Usage: run-kernel-test.sh KERNELTEST UDEVRULE
 # Exits 0 on pass, 1 on failure, 77 when QEMU, the kernel or busybox is missing.
 # KERNEL, QEMU, BUSYBOX and QBOOT override where those are looked for.
 set -euo pipefail
@@ -18,8 +19,9 @@ fail() {
     exit 1
 }
 
-[[ $# -eq 1 && -x $1 ]] || fail "usage: $0 KERNELTEST (an executable)"
+[[ $# -eq 2 && -x $1 && -r $2 ]] || fail "usage: $0 KERNELTEST UDEVRULE"
 kerneltest=$(realpath "$1")
+rule=$2
 
 qemu=${QEMU:-$(command -v qemu-system-x86_64 || true)}
 [[ -n $qemu && -x $qemu ]] || skip "qemu-system-x86_64 not found"
@@ -55,6 +57,21 @@ while read -r library; do
     mkdir -p "$root$(dirname "$library")"
     cp -L "$library" "$root$library"
 done < <(ldd "$kerneltest" | grep -o '/[^ ]*' | sort -u)
+# The rule's ATTR{...}="..." settings and its RUN+="/bin/sh -c '...'" command, for card 1.
+card1=/sys/bus/pci/devices/0000:00:04.0
+cardGroup=4242
+{
+    echo '#!/bin/busybox sh'
+    sed -n 's|^ATTR{\([a-z_]*\)}="\(.*\)"$|echo \2 > '"$card1"'/\1|p' "$rule"
+    sed -n "s|^RUN+=\"/bin/sh -c '\\(.*\\)'\"\$|\\1|p" "$rule" | sed "s|%S%p|$card1|g"
+} >"$root/udev-rule.sh"
+grep -q "^cd $card1 " "$root/udev-rule.sh" || fail "no RUN+=\"/bin/sh -c '...'\" command found in $rule"
+group=$(grep -o 'chgrp [a-z_][a-z0-9_-]*' "$root/udev-rule.sh" | head -n 1 | cut -d ' ' -f 2)
+[[ -n $group ]] || fail "no chgrp GROUP found in the command of $rule"
+mkdir -p "$root/etc"
+printf 'root:x:0:\n%s:x:%d:\nnogroup:x:65534:\n' "$group" "$cardGroup" >"$root/etc/group"
+printf 'root:x:0:0::/:/bin/sh\nnobody:x:65534:65534::/:/bin/false\n' >"$root/etc/passwd"
+
 cat >"$root/init" <<EOF
 #!/bin/busybox sh
 /bin/busybox --install -s /bin
@@ -69,7 +86,9 @@ for device in /sys/bus/pci/devices/*; do
     bars=\$(head -n 6 \$device/resource | awk '\$1 != "0x0000000000000000" { printf " %d:%s-%s", NR - 1, \$1, \$2 }')
     echo "KERNELTEST DEVICE \${device##*/} \$ids command=\$command enable=\$(cat \$device/enable) BARs\$bars"
 done
-/kerneltest $mac0 $mac1 $shmSize
+echo "KERNELTEST udev rule for ${card1##*/}:"
+sh -ex /udev-rule.sh
+/kerneltest $mac0 $mac1 $shmSize $cardGroup
 echo "KERNELTEST EXIT \$?"
 poweroff -f
 EOF
