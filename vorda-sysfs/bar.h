@@ -8,7 +8,9 @@
 class Bar
 {
 public:
-    explicit Bar(uint64_t length) : m_length(length) { }
+    explicit Bar(uint64_t length)
+        : m_length(length)
+    { }
     virtual ~Bar() = default;
     Bar(const Bar &) = delete;
     Bar &operator=(const Bar &) = delete;

@@ -13,8 +13,7 @@
 Card::Card(DecodingEnable decoding, Bars bars)
     : m_decoding(std::move(decoding))
     , m_bars(std::move(bars))
-{
-}
+{ }
 
 std::unique_ptr<Card> Card::open(const std::filesystem::path &deviceFolder)
 {
@@ -46,8 +45,8 @@ std::unique_ptr<Card> Card::open(const std::filesystem::path &deviceFolder)
         if (resource.kind == BarKind::Io)
             bars[index] = std::make_unique<IoBar>(std::move(file), resource.length);
         else
-            bars[index] = std::make_unique<MemoryBar>(device, path, std::move(file), resource.start,
-                                                      resource.length);
+            bars[index] = std::make_unique<MemoryBar>(
+                device, path, std::move(file), resource.start, resource.length);
     }
 
     std::optional<DecodingEnable> decoding = DecodingEnable::take(device, deviceFolder / "enable");

@@ -14,8 +14,7 @@ DecodingEnable::~DecodingEnable()
 
 DecodingEnable::DecodingEnable(DecodingEnable &&other) noexcept
     : m_turnedOn(std::exchange(other.m_turnedOn, {}))
-{
-}
+{ }
 
 DecodingEnable &DecodingEnable::operator=(DecodingEnable &&other) noexcept
 {
@@ -24,8 +23,8 @@ DecodingEnable &DecodingEnable::operator=(DecodingEnable &&other) noexcept
     return *this;
 }
 
-std::optional<DecodingEnable> DecodingEnable::take(std::string_view device,
-                                                   const std::filesystem::path &enableFile)
+std::optional<DecodingEnable> DecodingEnable::take(
+    std::string_view device, const std::filesystem::path &enableFile)
 {
     std::string state;
     if (const int error = readTextFile(enableFile, state); error != 0) {

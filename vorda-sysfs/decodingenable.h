@@ -20,11 +20,13 @@ public:
 
     // Nothing, with the reason on stderr, when `enable` cannot be read or
     // the needed 1 cannot be written.
-    static std::optional<DecodingEnable> take(std::string_view device,
-                                              const std::filesystem::path &enableFile);
+    static std::optional<DecodingEnable> take(
+        std::string_view device, const std::filesystem::path &enableFile);
 
 private:
-    explicit DecodingEnable(std::filesystem::path turnedOn) : m_turnedOn(std::move(turnedOn)) { }
+    explicit DecodingEnable(std::filesystem::path turnedOn)
+        : m_turnedOn(std::move(turnedOn))
+    { }
 
     std::filesystem::path m_turnedOn; // empty when decoding was on already
 };

@@ -12,8 +12,7 @@ FileDescriptor::~FileDescriptor()
 
 FileDescriptor::FileDescriptor(FileDescriptor &&other) noexcept
     : m_descriptor(std::exchange(other.m_descriptor, -1))
-{
-}
+{ }
 
 FileDescriptor &FileDescriptor::operator=(FileDescriptor &&other) noexcept
 {

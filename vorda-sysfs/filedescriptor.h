@@ -7,7 +7,9 @@ class FileDescriptor
 {
 public:
     FileDescriptor() = default;
-    explicit FileDescriptor(int descriptor) : m_descriptor(descriptor) { }
+    explicit FileDescriptor(int descriptor)
+        : m_descriptor(descriptor)
+    { }
     ~FileDescriptor();
     FileDescriptor(FileDescriptor &&other) noexcept;
     FileDescriptor &operator=(FileDescriptor &&other) noexcept;

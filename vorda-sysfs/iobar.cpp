@@ -18,6 +18,6 @@ void IoBar::write(uint64_t offset, uint16_t value)
     unsigned char bytes[sizeof(uint16_t)];
     std::memcpy(bytes, &value, sizeof bytes);
     // The library reports no failed write; the next read shows it.
-    [[maybe_unused]] const ssize_t written =
-        pwrite(m_file.get(), bytes, sizeof bytes, static_cast<off_t>(offset));
+    [[maybe_unused]] const ssize_t written
+        = pwrite(m_file.get(), bytes, sizeof bytes, static_cast<off_t>(offset));
 }

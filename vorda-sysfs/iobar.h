@@ -8,7 +8,10 @@
 class IoBar : public Bar
 {
 public:
-    IoBar(FileDescriptor file, uint64_t length) : Bar(length), m_file(std::move(file)) { }
+    IoBar(FileDescriptor file, uint64_t length)
+        : Bar(length)
+        , m_file(std::move(file))
+    { }
 
     uint16_t read(uint64_t offset) override;
     void write(uint64_t offset, uint16_t value) override;

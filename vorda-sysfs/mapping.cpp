@@ -12,8 +12,7 @@ Mapping::~Mapping()
 Mapping::Mapping(Mapping &&other) noexcept
     : m_address(std::exchange(other.m_address, nullptr))
     , m_length(std::exchange(other.m_length, 0))
-{
-}
+{ }
 
 Mapping &Mapping::operator=(Mapping &&other) noexcept
 {

@@ -21,7 +21,10 @@ public:
     explicit operator bool() const { return m_address != nullptr; }
 
 private:
-    Mapping(void *address, std::size_t length) : m_address(address), m_length(length) { }
+    Mapping(void *address, std::size_t length)
+        : m_address(address)
+        , m_length(length)
+    { }
 
     void *m_address = nullptr;
     std::size_t m_length = 0;

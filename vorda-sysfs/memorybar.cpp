@@ -25,14 +25,13 @@ uint64_t pageSize()
 } // namespace
 
 MemoryBar::MemoryBar(std::string device, std::filesystem::path path, FileDescriptor file,
-                     uint64_t start, uint64_t length)
+    uint64_t start, uint64_t length)
     : Bar(length)
     , m_device(std::move(device))
     , m_path(std::move(path))
     , m_file(std::move(file))
     , m_pageOffset(start % pageSize())
-{
-}
+{ }
 
 uint16_t MemoryBar::read(uint64_t offset)
 {
@@ -71,9 +70,8 @@ void MemoryBar::map()
         && fstat(m_file.get(), &status) == 0 && static_cast<uint64_t>(status.st_size) < needed) {
         m_mapFailed = true;
         report(m_device,
-               "cannot map " + m_path.native() + ": the file holds "
-                   + std::to_string(status.st_size) + " bytes, the BAR needs "
-                   + std::to_string(needed));
+            "cannot map " + m_path.native() + ": the file holds " + std::to_string(status.st_size)
+                + " bytes, the BAR needs " + std::to_string(needed));
         return;
     }
 

@@ -16,7 +16,7 @@ class MemoryBar : public Bar
 {
 public:
     MemoryBar(std::string device, std::filesystem::path path, FileDescriptor file, uint64_t start,
-              uint64_t length);
+        uint64_t length);
 
     uint16_t read(uint64_t offset) override;
     void write(uint64_t offset, uint16_t value) override;

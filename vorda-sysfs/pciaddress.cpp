@@ -6,8 +6,8 @@ namespace {
 
 // Reads a hexadecimal field of minDigits to maxDigits digits and the
 // separator that follows it (none for the last field).
-bool takeField(std::string_view &text, std::size_t minDigits, std::size_t maxDigits,
-               char separator, uint32_t &value)
+bool takeField(std::string_view &text, std::size_t minDigits, std::size_t maxDigits, char separator,
+    uint32_t &value)
 {
     const char *begin = text.data();
     const auto [end, error] = std::from_chars(begin, begin + text.size(), value, 16);

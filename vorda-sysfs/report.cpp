@@ -17,7 +17,7 @@ void report(std::string_view device, std::string_view text)
 }
 
 void reportSystemError(std::string_view device, std::string_view action,
-                       const std::filesystem::path &path, int errorNumber)
+    const std::filesystem::path &path, int errorNumber)
 {
     std::string text(action);
     text += ' ';

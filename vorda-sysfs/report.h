@@ -9,4 +9,4 @@ void report(std::string_view device, std::string_view text);
 
 // "libvorda: <device>: <action> <path>: <reason from errorNumber>"
 void reportSystemError(std::string_view device, std::string_view action,
-                       const std::filesystem::path &path, int errorNumber);
+    const std::filesystem::path &path, int errorNumber);

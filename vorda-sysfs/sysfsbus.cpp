@@ -44,6 +44,6 @@ std::vector<PciDeviceEntry> SysfsBus::devices(int32_t vendorId, int32_t deviceId
         found.push_back({*address, std::move(name), entry.path()});
     }
     std::sort(found.begin(), found.end(),
-              [](const PciDeviceEntry &a, const PciDeviceEntry &b) { return a.address < b.address; });
+        [](const PciDeviceEntry &a, const PciDeviceEntry &b) { return a.address < b.address; });
     return found;
 }

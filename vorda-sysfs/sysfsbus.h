@@ -10,7 +10,7 @@
 struct PciDeviceEntry
 {
     PciAddress address;
-    std::string name;             // the entry's name, "0000:03:00.0"
+    std::string name; // the entry's name, "0000:03:00.0"
     std::filesystem::path folder; // the entry itself
 };
 
@@ -19,7 +19,9 @@ struct PciDeviceEntry
 class SysfsBus
 {
 public:
-    explicit SysfsBus(std::filesystem::path deviceFolder) : m_folder(std::move(deviceFolder)) { }
+    explicit SysfsBus(std::filesystem::path deviceFolder)
+        : m_folder(std::move(deviceFolder))
+    { }
 
     // The devices whose vendor and device files hold these IDs, in address
     // order. Entries that are not PCI addresses are skipped; a folder that

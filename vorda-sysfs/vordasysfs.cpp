@@ -31,7 +31,7 @@ std::string idText(int32_t vendorId, int32_t deviceId)
 {
     char text[32];
     std::snprintf(text, sizeof text, "%04x:%04x", static_cast<unsigned>(vendorId),
-                  static_cast<unsigned>(deviceId));
+        static_cast<unsigned>(deviceId));
     return text;
 }
 
@@ -45,17 +45,18 @@ int16_t PLX9052_CountCards(int32_t vendorId, int32_t deviceId)
     return static_cast<int16_t>(std::min<std::size_t>(count, INT16_MAX));
 }
 
-int16_t PLX9052_Open(int32_t *handleSlot, int32_t vendorId, int32_t deviceId, int32_t cardIndex,
-                     int32_t)
+int16_t PLX9052_Open(
+    int32_t *handleSlot, int32_t vendorId, int32_t deviceId, int32_t cardIndex, int32_t)
 {
     if (!handleSlot)
         return 0;
     const SysfsBus bus = deviceBus();
     const std::vector<PciDeviceEntry> devices = bus.devices(vendorId, deviceId);
     if (cardIndex < 0 || static_cast<std::size_t>(cardIndex) >= devices.size()) {
-        report({}, "no card " + std::to_string(cardIndex) + " with IDs "
-                       + idText(vendorId, deviceId) + " in " + bus.folder().native() + " ("
-                       + std::to_string(devices.size()) + " found)");
+        report({},
+            "no card " + std::to_string(cardIndex) + " with IDs " + idText(vendorId, deviceId)
+                + " in " + bus.folder().native() + " (" + std::to_string(devices.size())
+                + " found)");
         return 0;
     }
     std::unique_ptr<Card> card = Card::open(devices[static_cast<std::size_t>(cardIndex)].folder);

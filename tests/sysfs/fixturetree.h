@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QTemporaryDir>
+
+enum class FixtureBarKind { Io, Memory };
+
+struct FixtureBar
+{
+    int index = 3;
+    FixtureBarKind kind = FixtureBarKind::Memory;
+    quint64 start = 0;
+    quint64 length = 0; // 0: the `resource` line is all zeros and no file is made
+    bool withFile = true; // false: listed in `resource`, but no resourceN file
+};
+
+// A PCI device folder laid out like the kernel's /sys/bus/pci/devices, in a
+// temporary folder that goes away with the tree. Each device is a folder
+// under devices/pci0000:00/ linked from the device folder, holding vendor,
+// device, enable, resource and resourceN.
+//
+// A resourceN file holds what the kernel shows through it: an I/O BAR's
+// bytes from file offset 0 (plus 16 bytes past its end, which a correct
+// library never reaches); a memory BAR's whole pages from the page that holds
+// its start, the BAR's byte 0 at the start's offset within that page. Every
+// byte of a file is patternByte(address, index, position), so that a word
+// read from the wrong place or the wrong device shows.
+class FixtureTree
+{
+public:
+    FixtureTree();
+
+    // False when any file of the tree could not be made.
+    bool isValid() const { return m_valid; }
+
+    // What stands for /sys/bus/pci/devices: the value for VORDA_SYSFS_ROOT.
+    QString deviceFolder() const;
+    QString devicePath(const QString &address) const;
+    QString resourcePath(const QString &address, int index) const;
+
+    void addDevice(const QString &address, quint32 vendorId, quint32 deviceId,
+        const QList<FixtureBar> &bars, const QByteArray &enable = "0\n");
+    // A PLX 9052 board: BAR 0 its registers (memory), BAR 1 the same as I/O,
+    // BAR 3 local space 1 of the given kind and 256 bytes, with a start that
+    // differs from card to card. Returns BAR 3.
+    FixtureBar addPlxCard(const QString &address, FixtureBarKind bar3Kind = FixtureBarKind::Memory);
+    // A folder with the PLX IDs whose name is not a PCI address.
+    void addStrayEntry(const QString &name);
+
+    // The position in resourceN of the BAR's byte at barOffset.
+    qint64 filePosition(const QString &address, int index, qint64 barOffset) const;
+    QByteArray fileBytes(const QString &address, int index) const;
+    QByteArray enableState(const QString &address) const;
+
+    static quint8 patternByte(const QString &address, int index, qint64 position);
+    // The little-endian word of the pattern at a file position.
+    static quint16 patternWord(const QString &address, int index, qint64 position);
+
+private:
+    bool writeFile(const QString &path, const QByteArray &contents);
+    QByteArray resourceTable(const QList<FixtureBar> &bars) const;
+    QByteArray barFile(const QString &address, const FixtureBar &bar) const;
+
+    QTemporaryDir m_root;
+    QMap<QString, QList<FixtureBar>> m_bars;
+    int m_plxCards = 0;
+    bool m_valid = true;
+};

@@ -1,0 +1,268 @@
+// An open card's BARs: where each word lands in the resource files, what is
+// refused, and what Open checks and changes on the device.
+#include "card.h"
+#include "fixturetree.h"
+#include "stderrcapture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+#include <unistd.h>
+
+namespace {
+
+const QString kAddress = QStringLiteral("0000:03:00.0");
+constexpr quint16 kWritten = 0x5AA5;
+
+std::unique_ptr<Card> openCard(const FixtureTree &tree, const QString &address = kAddress)
+{
+    return Card::open((tree.devicePath(address)).toStdString());
+}
+
+// The file as it must look after kWritten went to position, or unchanged
+// for position -1.
+QByteArray afterWrite(QByteArray bytes, qint64 position)
+{
+    if (position >= 0) {
+        bytes[position] = static_cast<char>(kWritten & 0xFF);
+        bytes[position + 1] = static_cast<char>(kWritten >> 8);
+    }
+    return bytes;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(FixtureBarKind)
+
+class TestCardAccess : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void wordLandsAtItsPlaceInTheFile_data();
+    void wordLandsAtItsPlaceInTheFile();
+    void regionWithoutBarReadsFfff_data();
+    void regionWithoutBarReadsFfff();
+    void openFailsAndSaysWhy_data();
+    void openFailsAndSaysWhy();
+    void memoryBarThatCannotBeMappedReadsFfffAndSaysWhyOnce();
+    void closeGivesBackTheDecodingOpenTurnedOn_data();
+    void closeGivesBackTheDecodingOpenTurnedOn();
+};
+
+void TestCardAccess::initTestCase()
+{
+    // The file positions in the rows below assume 4 KiB pages.
+    QCOMPARE(sysconf(_SC_PAGESIZE), 4096L);
+}
+
+void TestCardAccess::wordLandsAtItsPlaceInTheFile_data()
+{
+    QTest::addColumn<FixtureBarKind>("kind");
+    QTest::addColumn<quint64>("start");
+    QTest::addColumn<quint64>("length");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<qint64>("position"); // in resource3, or -1: no access
+
+    const auto memory = FixtureBarKind::Memory;
+    const auto io = FixtureBarKind::Io;
+    const quint64 aligned = 0xfebf0000;
+    const quint64 inPage = 0xfebf1f00; // byte 0 at 0xF00 of its page
+
+    QTest::newRow("memory, page-aligned, offset 0") << memory << aligned << 0x100ull << 0 << 0ll;
+    QTest::newRow("memory, page-aligned, FE is the last word")
+        << memory << aligned << 0x100ull << 0xFE << 0xFEll;
+    QTest::newRow("memory, page-aligned, odd") << memory << aligned << 0x100ull << 0x31 << 0x31ll;
+    QTest::newRow("memory, page-aligned, last byte")
+        << memory << aligned << 0x100ull << 0xFF << -1ll;
+    QTest::newRow("memory, page-aligned, one past the end")
+        << memory << aligned << 0x100ull << 0x100 << -1ll;
+    QTest::newRow("memory, page-aligned, negative") << memory << aligned << 0x100ull << -2 << -1ll;
+    QTest::newRow("memory, page-aligned, largest offset")
+        << memory << aligned << 0x100ull << INT32_MAX << -1ll;
+
+    QTest::newRow("memory, inside its page, offset 0")
+        << memory << inPage << 0x80ull << 0 << 0xF00ll;
+    QTest::newRow("memory, inside its page, FE") << memory << inPage << 0x100ull << 0xFE << 0xFFEll;
+    QTest::newRow("memory, inside its page, last word")
+        << memory << inPage << 0x80ull << 0x7E << 0xF7Ell;
+    QTest::newRow("memory, inside its page, odd") << memory << inPage << 0x80ull << 0x41 << 0xF41ll;
+    QTest::newRow("memory, inside its page, last byte")
+        << memory << inPage << 0x80ull << 0x7F << -1ll;
+    QTest::newRow("memory, inside its page, one past the end")
+        << memory << inPage << 0x80ull << 0x80 << -1ll;
+    QTest::newRow("memory, inside its page, negative") << memory << inPage << 0x80ull << -1 << -1ll;
+
+    QTest::newRow("memory, two pages, odd word across the page boundary")
+        << memory << 0xfeb00000ull << 0x2000ull << 0xFFF << 0xFFFll;
+    QTest::newRow("memory, two pages, last word")
+        << memory << 0xfeb00000ull << 0x2000ull << 0x1FFE << 0x1FFEll;
+    QTest::newRow("memory, two pages, one past the end")
+        << memory << 0xfeb00000ull << 0x2000ull << 0x2000 << -1ll;
+
+    // An I/O BAR's file holds its bytes from offset 0, whatever its start.
+    QTest::newRow("I/O, offset 0") << io << 0xd080ull << 0x100ull << 0 << 0ll;
+    QTest::newRow("I/O, FE is the last word") << io << 0xd080ull << 0x100ull << 0xFE << 0xFEll;
+    QTest::newRow("I/O, odd") << io << 0xd080ull << 0x100ull << 0x33 << 0x33ll;
+    QTest::newRow("I/O, last byte") << io << 0xd080ull << 0x100ull << 0xFF << -1ll;
+    QTest::newRow("I/O, one past the end") << io << 0xd080ull << 0x100ull << 0x100 << -1ll;
+    QTest::newRow("I/O, negative") << io << 0xd080ull << 0x100ull << -2 << -1ll;
+    QTest::newRow("I/O, small BAR, last word") << io << 0xe0c0ull << 0x40ull << 0x3E << 0x3Ell;
+}
+
+void TestCardAccess::wordLandsAtItsPlaceInTheFile()
+{
+    QFETCH(FixtureBarKind, kind);
+    QFETCH(quint64, start);
+    QFETCH(quint64, length);
+    QFETCH(int, offset);
+    QFETCH(qint64, position);
+
+    FixtureTree tree;
+    tree.addDevice(kAddress, 0x10b5, 0x9050, {{3, kind, start, length}});
+    QVERIFY(tree.isValid());
+    const QByteArray before = tree.fileBytes(kAddress, 3);
+    const std::unique_ptr<Card> card = openCard(tree);
+    QVERIFY(card);
+
+    const quint16 expected
+        = position < 0 ? 0xFFFF : FixtureTree::patternWord(kAddress, 3, position);
+    QCOMPARE(card->readWord(3, offset), expected);
+
+    card->writeWord(3, offset, kWritten);
+    QCOMPARE(tree.fileBytes(kAddress, 3), afterWrite(before, position));
+    if (position >= 0)
+        QCOMPARE(card->readWord(3, offset), kWritten);
+}
+
+void TestCardAccess::regionWithoutBarReadsFfff_data()
+{
+    QTest::addColumn<int>("region");
+
+    QTest::newRow("below 0") << -1;
+    QTest::newRow("above 5") << 6;
+    QTest::newRow("BAR of length 0") << 3;
+    QTest::newRow("BAR not listed") << 5;
+}
+
+void TestCardAccess::regionWithoutBarReadsFfff()
+{
+    QFETCH(int, region);
+
+    FixtureTree tree;
+    tree.addDevice(kAddress, 0x10b5, 0x9050,
+        {{0, FixtureBarKind::Memory, 0xfebf0000, 0x80},
+            {3, FixtureBarKind::Memory, 0xfebe0000, 0}});
+    QVERIFY(tree.isValid());
+    const QByteArray before = tree.fileBytes(kAddress, 0);
+    const std::unique_ptr<Card> card = openCard(tree);
+    QVERIFY(card);
+
+    QCOMPARE(card->readWord(region, 0), quint16(0xFFFF));
+    card->writeWord(region, 0, kWritten);
+    QCOMPARE(tree.fileBytes(kAddress, 0), before);
+    QCOMPARE(card->readWord(0, 0), FixtureTree::patternWord(kAddress, 0, 0));
+}
+
+void TestCardAccess::openFailsAndSaysWhy_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("line");
+
+    QTest::newRow("resource3 missing") << "remove"
+                                       << "resource3"
+                                       << "cannot open %1: No such file or directory";
+    QTest::newRow("resource3 is a folder") << "folder"
+                                           << "resource3"
+                                           << "cannot open %1: Is a directory";
+    QTest::newRow("resource missing") << "remove"
+                                      << "resource"
+                                      << "cannot read %1: No such file or directory";
+    QTest::newRow("resource not a table") << "garble"
+                                          << "resource"
+                                          << "cannot read %1: not a PCI resource table";
+    QTest::newRow("enable missing") << "remove"
+                                    << "enable"
+                                    << "cannot read %1: No such file or directory";
+}
+
+void TestCardAccess::openFailsAndSaysWhy()
+{
+    QFETCH(QString, damage);
+    QFETCH(QString, file);
+    QFETCH(QString, line);
+
+    FixtureTree tree;
+    tree.addPlxCard(kAddress);
+    QVERIFY(tree.isValid());
+    const QString path = tree.devicePath(kAddress) + QLatin1Char('/') + file;
+    if (damage == "remove" || damage == "folder")
+        QVERIFY(QFile::remove(path));
+    if (damage == "folder")
+        QVERIFY(QDir().mkdir(path));
+    if (damage == "garble") {
+        QFile garbled(path);
+        QVERIFY(garbled.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        garbled.write("0x00000000febf0000 0x00000000febf007f\n");
+    }
+
+    StderrCapture capture;
+    QVERIFY(!openCard(tree));
+    QCOMPARE(capture.text(), ("libvorda: " + kAddress + ": " + line.arg(path) + "\n").toLatin1());
+    if (file != "enable")
+        QCOMPARE(tree.enableState(kAddress), QByteArray("0\n"));
+}
+
+void TestCardAccess::memoryBarThatCannotBeMappedReadsFfffAndSaysWhyOnce()
+{
+    FixtureTree tree;
+    tree.addPlxCard(kAddress);
+    QVERIFY(tree.isValid());
+    const QString path = tree.resourcePath(kAddress, 3);
+    QVERIFY(QFile::resize(path, 0x180));
+    const QByteArray before = tree.fileBytes(kAddress, 3);
+    const std::unique_ptr<Card> card = openCard(tree);
+    QVERIFY(card);
+
+    StderrCapture capture;
+    QCOMPARE(card->readWord(3, 0), quint16(0xFFFF));
+    card->writeWord(3, 0, kWritten);
+    QCOMPARE(card->readWord(3, 2), quint16(0xFFFF));
+    QCOMPARE(capture.text(),
+        ("libvorda: " + kAddress + ": cannot map " + path
+            + ": the file holds 384 bytes, the BAR needs 512\n")
+            .toLatin1());
+    QCOMPARE(tree.fileBytes(kAddress, 3), before);
+    QCOMPARE(card->readWord(0, 0), FixtureTree::patternWord(kAddress, 0, 0));
+}
+
+void TestCardAccess::closeGivesBackTheDecodingOpenTurnedOn_data()
+{
+    QTest::addColumn<QByteArray>("found");
+    QTest::addColumn<QByteArray>("whileOpen");
+
+    QTest::newRow("off: turned on, then off again") << QByteArray("0\n") << QByteArray("1\n");
+    QTest::newRow("on: left alone") << QByteArray("1\n") << QByteArray("1\n");
+    QTest::newRow("on for a driver too: left alone") << QByteArray("2\n") << QByteArray("2\n");
+}
+
+void TestCardAccess::closeGivesBackTheDecodingOpenTurnedOn()
+{
+    QFETCH(QByteArray, found);
+    QFETCH(QByteArray, whileOpen);
+
+    FixtureTree tree;
+    tree.addDevice(kAddress, 0x10b5, 0x9050, {{3, FixtureBarKind::Io, 0xd000, 0x100}}, found);
+    QVERIFY(tree.isValid());
+
+    std::unique_ptr<Card> card = openCard(tree);
+    QVERIFY(card);
+    QCOMPARE(tree.enableState(kAddress), whileOpen);
+    card.reset();
+    QCOMPARE(tree.enableState(kAddress), found);
+}
+
+QTEST_APPLESS_MAIN(TestCardAccess)
+#include "tst_cardaccess.moc"

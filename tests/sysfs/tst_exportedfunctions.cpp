@@ -1,0 +1,159 @@
+// The five functions of the built libvorda.so, loaded the way the program
+// loads it, on a fixture tree named by VORDA_SYSFS_ROOT.
+#include "cardapi.h"
+#include "fixturetree.h"
+#include "stderrcapture.h"
+#include "vordalibrary.h"
+
+#include <QFile>
+#include <QTest>
+
+class TestExportedFunctions : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanupTestCase();
+    void cardsAreCountedAndOpenedInAddressOrder();
+    void wordsLandInTheOpenedCardsResource3();
+    void handlesAreNonZeroUniqueAndDeadOnceClosed();
+    void openThatFailsFillsNoSlotAndSaysWhy_data();
+    void openThatFailsFillsNoSlotAndSaysWhy();
+
+private:
+    void useTree(const FixtureTree &tree)
+    {
+        qputenv("VORDA_SYSFS_ROOT", tree.deviceFolder().toLocal8Bit());
+    }
+
+    VordaLibrary m_library {VORDA_SYSFS_LIBRARY};
+};
+
+void TestExportedFunctions::init()
+{
+    qunsetenv("VORDA_SYSFS_ROOT");
+}
+
+void TestExportedFunctions::cleanupTestCase()
+{
+    qunsetenv("VORDA_SYSFS_ROOT");
+}
+
+void TestExportedFunctions::cardsAreCountedAndOpenedInAddressOrder()
+{
+    FixtureTree tree;
+    tree.addPlxCard("0000:05:00.0");
+    tree.addDevice("0000:01:00.0", 0x8086, 0x1234, {});
+    tree.addPlxCard("0000:02:00.0");
+    tree.addStrayEntry("stray");
+    tree.addPlxCard("0000:04:01.0");
+    QVERIFY(tree.isValid());
+    useTree(tree);
+
+    QCOMPARE(m_library.PLX9052_CountCards(kPlxVendorId, kPlx9052DeviceId), int16_t(3));
+    QCOMPARE(m_library.PLX9052_CountCards(0x8086, 0x1234), int16_t(1));
+    const QStringList order {"0000:02:00.0", "0000:04:01.0", "0000:05:00.0"};
+    for (int index = 0; index < 3; ++index) {
+        int32_t handle = 0;
+        QCOMPARE(
+            m_library.PLX9052_Open(handle, kPlxVendorId, kPlx9052DeviceId, index, 0), int16_t(1));
+        const QString &address = order[index];
+        QCOMPARE(quint16(m_library.PLX9052_ReadWord(handle, 3, 0x10)),
+            FixtureTree::patternWord(address, 3, tree.filePosition(address, 3, 0x10)));
+        m_library.PLX9052_Close(handle);
+    }
+}
+
+void TestExportedFunctions::wordsLandInTheOpenedCardsResource3()
+{
+    FixtureTree tree;
+    tree.addPlxCard("0000:02:00.0", FixtureBarKind::Io);
+    const QString second = "0000:03:00.0";
+    tree.addPlxCard(second, FixtureBarKind::Memory);
+    QVERIFY(tree.isValid());
+    useTree(tree);
+    const QByteArray first = tree.fileBytes("0000:02:00.0", 3);
+    QByteArray expected = tree.fileBytes(second, 3);
+
+    int32_t handle = 0;
+    QCOMPARE(m_library.PLX9052_Open(handle, kPlxVendorId, kPlx9052DeviceId, 1, 0), int16_t(1));
+    // The program passes the word widened with its sign.
+    m_library.PLX9052_WriteWord(handle, 3, 0x21, int32_t(int16_t(0xBEEF)));
+    QCOMPARE(m_library.PLX9052_ReadWord(handle, 3, 0x21), int16_t(0xBEEF));
+    m_library.PLX9052_Close(handle);
+
+    const qint64 position = tree.filePosition(second, 3, 0x21);
+    expected[position] = char(0xEF);
+    expected[position + 1] = char(0xBE);
+    QCOMPARE(tree.fileBytes(second, 3), expected);
+    QCOMPARE(tree.fileBytes("0000:02:00.0", 3), first);
+}
+
+void TestExportedFunctions::handlesAreNonZeroUniqueAndDeadOnceClosed()
+{
+    FixtureTree tree;
+    const FixtureBar bar = tree.addPlxCard("0000:03:00.0");
+    QVERIFY(tree.isValid());
+    useTree(tree);
+    const qint16 word = qint16(FixtureTree::patternWord("0000:03:00.0", 3, bar.start % 4096));
+
+    int32_t first = 0;
+    int32_t second = 0;
+    QCOMPARE(m_library.PLX9052_Open(first, kPlxVendorId, kPlx9052DeviceId, 0, 0), int16_t(1));
+    QCOMPARE(m_library.PLX9052_Open(second, kPlxVendorId, kPlx9052DeviceId, 0, 0), int16_t(1));
+    QVERIFY(first != 0);
+    QVERIFY(second != 0);
+    QVERIFY(first != second);
+
+    m_library.PLX9052_Close(0);
+    m_library.PLX9052_Close(first);
+    m_library.PLX9052_Close(first);
+    QCOMPARE(m_library.PLX9052_ReadWord(first, 3, 0), int16_t(-1));
+    QCOMPARE(m_library.PLX9052_ReadWord(second + 1000, 3, 0), int16_t(-1));
+    QCOMPARE(m_library.PLX9052_ReadWord(second, 3, 0), word);
+
+    const QByteArray before = tree.fileBytes("0000:03:00.0", 3);
+    m_library.PLX9052_WriteWord(first, 3, 0, 0x1234);
+    QCOMPARE(tree.fileBytes("0000:03:00.0", 3), before);
+    m_library.PLX9052_Close(second);
+    QCOMPARE(m_library.PLX9052_ReadWord(second, 3, 0), int16_t(-1));
+    QCOMPARE(tree.enableState("0000:03:00.0"), QByteArray("0\n"));
+}
+
+void TestExportedFunctions::openThatFailsFillsNoSlotAndSaysWhy_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("line");
+
+    QTest::newRow("index past the cards")
+        << 2 << "libvorda: no card 2 with IDs 10b5:9050 in %1 (2 found)\n";
+    QTest::newRow("negative index")
+        << -1 << "libvorda: no card -1 with IDs 10b5:9050 in %1 (2 found)\n";
+    QTest::newRow("card without resource3")
+        << 1
+        << "libvorda: 0000:09:00.0: cannot open %1/0000:09:00.0/resource3: "
+           "No such file or directory\n";
+}
+
+void TestExportedFunctions::openThatFailsFillsNoSlotAndSaysWhy()
+{
+    QFETCH(int, index);
+    QFETCH(QString, line);
+
+    FixtureTree tree;
+    tree.addPlxCard("0000:03:00.0");
+    tree.addDevice(
+        "0000:09:00.0", 0x10b5, 0x9050, {{3, FixtureBarKind::Memory, 0xfebf0000, 0x100, false}});
+    QVERIFY(tree.isValid());
+    useTree(tree);
+
+    StderrCapture capture;
+    int32_t slot = 77;
+    QCOMPARE(m_library.PLX9052_Open(slot, kPlxVendorId, kPlx9052DeviceId, index, 0), int16_t(0));
+    QCOMPARE(slot, 77);
+    QCOMPARE(capture.text(), line.arg(tree.deviceFolder()).toLatin1());
+}
+
+QTEST_APPLESS_MAIN(TestExportedFunctions)
+#include "tst_exportedfunctions.moc"
