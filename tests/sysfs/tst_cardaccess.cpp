@@ -16,7 +16,7 @@ constexpr quint16 kWritten = 0x5AA5;
 
 std::unique_ptr<Card> openCard(const FixtureTree &tree, const QString &address = kAddress)
 {
-    return Card::open((tree.devicePath(address)).toStdString());
+    return Card::open(tree.devicePath(address).toStdString());
 }
 
 // The file as it must look after kWritten went to position, or unchanged
