@@ -47,10 +47,10 @@ public:
     void check(bool ok, const std::string &what)
     {
         std::printf("CHECK %s: %s\n", ok ? "ok" : "FAIL", what.c_str());
-        if (!ok && m_firstFailure.empty())
+        if (ok)
+            return;
+        if (m_failures++ == 0)
             m_firstFailure = what;
-        if (!ok)
-            ++m_failures;
     }
 
     void checkWord(uint16_t got, uint16_t expected, const std::string &what)
