@@ -28,7 +28,7 @@ qemu=${QEMU:-$(command -v qemu-system-x86_64 || true)}
 qboot=${QBOOT:-/usr/share/qemu/qboot.rom}
 [[ -r $qboot ]] || skip "the qboot firmware $qboot not found"
 if [[ -z ${KERNEL:-} ]]; then
-    KERNEL=$(ls /boot/vmlinuz-*-cloud-amd64 2>/dev/null | sort -V | tail -n 1 || true)
+    KERNEL=$(printf '%s\n' /boot/vmlinuz-*-cloud-amd64 | sort -V | tail -n 1)
 fi
 [[ -n $KERNEL && -r $KERNEL ]] || skip "no readable /boot/vmlinuz-*-cloud-amd64"
 busybox=${BUSYBOX:-/bin/busybox}
@@ -97,7 +97,7 @@ chmod +x "$root/init"
 
 # The host fills the shared file with byte i = i & 0x7f; the guest checks its reads against that.
 pattern=$work/pattern.bin
-for ((i = 0; i < 128; i++)); do printf "\\$(printf %03o "$i")"; done >"$pattern"
+for ((i = 0; i < 128; i++)); do printf '%b' "\\$(printf %03o "$i")"; done >"$pattern"
 while (($(stat -c %s "$pattern") < shmSize)); do
     cat "$pattern" "$pattern" >"$work/double" && mv "$work/double" "$pattern"
 done
