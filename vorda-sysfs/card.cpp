@@ -32,6 +32,7 @@ std::unique_ptr<Card> Card::open(const std::filesystem::path &deviceFolder)
     }
 
     Bars bars;
+    uint16_t neededDecoding = 0;
     for (int index = 0; index < kBarCount; ++index) {
         const BarResource &resource = (*resources)[index];
         if (resource.kind == BarKind::Absent)
@@ -42,14 +43,18 @@ std::unique_ptr<Card> Card::open(const std::filesystem::path &deviceFolder)
             reportSystemError(device, "cannot open", path, errno);
             return nullptr;
         }
-        if (resource.kind == BarKind::Io)
+        if (resource.kind == BarKind::Io) {
+            neededDecoding |= DecodingEnable::kIoDecoding;
             bars[index] = std::make_unique<IoBar>(std::move(file), resource.length);
-        else
+        } else {
+            neededDecoding |= DecodingEnable::kMemoryDecoding;
             bars[index] = std::make_unique<MemoryBar>(
                 device, path, std::move(file), resource.start, resource.length);
+        }
     }
 
-    std::optional<DecodingEnable> decoding = DecodingEnable::take(device, deviceFolder / "enable");
+    std::optional<DecodingEnable> decoding = DecodingEnable::take(
+        device, deviceFolder / "enable", deviceFolder / "config", neededDecoding);
     if (!decoding)
         return nullptr;
     return std::make_unique<Card>(std::move(*decoding), std::move(bars));

@@ -19,7 +19,7 @@ public:
     Card(DecodingEnable decoding, Bars bars);
 
     // Opens the resourceN file of every BAR that the device's `resource`
-    // file lists, then turns decoding on. Nothing, after one line on stderr
+    // file lists, then turns decoding on where it is off. Nothing, after one line on stderr
     // naming the device, the file and the reason, when any step fails.
     static std::unique_ptr<Card> open(const std::filesystem::path &deviceFolder);
 

@@ -18,7 +18,6 @@ public:
 
     explicit VordaLibrary(std::string fileName = kDefaultFileName);
 
-    const std::string &fileName() const { return m_fileName; }
     bool failed() const { return m_failed; }
 
     int16_t PLX9052_CountCards(int32_t vendorId, int32_t deviceId) override;

@@ -241,21 +241,39 @@ void TestCardAccess::memoryBarThatCannotBeMappedReadsFfffAndSaysWhyOnce()
 void TestCardAccess::closeGivesBackTheDecodingOpenTurnedOn_data()
 {
     QTest::addColumn<QByteArray>("found");
+    QTest::addColumn<int>("command"); // the command register in `config`, or -1: no `config`
     QTest::addColumn<QByteArray>("whileOpen");
 
-    QTest::newRow("off: turned on, then off again") << QByteArray("0\n") << QByteArray("1\n");
-    QTest::newRow("on: left alone") << QByteArray("1\n") << QByteArray("1\n");
-    QTest::newRow("on for a driver too: left alone") << QByteArray("2\n") << QByteArray("2\n");
+    QTest::newRow("off: turned on, then off again") << QByteArray("0\n") << -1 << QByteArray("1\n");
+    QTest::newRow("on: left alone") << QByteArray("1\n") << -1 << QByteArray("1\n");
+    QTest::newRow("on for a driver too: left alone")
+        << QByteArray("2\n") << -1 << QByteArray("2\n");
+    // As the firmware leaves a device that no driver claimed: count 0, decoding on.
+    QTest::newRow("count 0, I/O decoding on: left alone")
+        << QByteArray("0\n") << 0x0103 << QByteArray("0\n");
+    QTest::newRow("count 0, only memory decoding on: turned on")
+        << QByteArray("0\n") << 0x0002 << QByteArray("1\n");
+    QTest::newRow("count 0, decoding off: turned on")
+        << QByteArray("0\n") << 0x0000 << QByteArray("1\n");
 }
 
 void TestCardAccess::closeGivesBackTheDecodingOpenTurnedOn()
 {
     QFETCH(QByteArray, found);
+    QFETCH(int, command);
     QFETCH(QByteArray, whileOpen);
 
     FixtureTree tree;
     tree.addDevice(kAddress, 0x10b5, 0x9050, {{3, FixtureBarKind::Io, 0xd000, 0x100}}, found);
     QVERIFY(tree.isValid());
+    if (command >= 0) {
+        QByteArray config(64, '\0');
+        config[4] = static_cast<char>(command & 0xFF);
+        config[5] = static_cast<char>(command >> 8);
+        QFile file(tree.devicePath(kAddress) + QStringLiteral("/config"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(config), config.size());
+    }
 
     std::unique_ptr<Card> card = openCard(tree);
     QVERIFY(card);

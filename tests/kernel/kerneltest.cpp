@@ -1,0 +1,334 @@
+// Runs inside the emulated machine as its only program: drives the real card library against
+// the emulated devices through the five exported functions and prints one line per check and a
+// verdict line on the console, which the driver script reads.
+//
+// Usage: kerneltest MAC0 MAC1 SHMSIZE CARDGROUP
+//   MAC0, MAC1  station addresses of the rtl8139 at the lower and the higher PCI address
+//   SHMSIZE     length of the ivshmem shared-memory BAR (the host file)
+//   CARDGROUP   the group that the udev rule has given card 1's files to
+
+#include "asuser.h"
+#include "plx9052.h"
+
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr int32_t rtlVendor = 0x10EC;
+constexpr int32_t rtlDevice = 0x8139;
+constexpr int32_t shmVendor = 0x1AF4;
+constexpr int32_t shmDevice = 0x1110;
+constexpr int32_t plxVendor = 0x10B5;
+constexpr int32_t plxDevice = 0x9050;
+
+// The rtl8139 decodes its registers twice: BAR 0 in I/O space, BAR 1 in memory space.
+constexpr int32_t rtlIoRegion = 0;
+constexpr int32_t rtlMemRegion = 1;
+constexpr int32_t rtlBarLength = 0x100;
+// ivshmem-plain puts the host's shared file behind BAR 2.
+constexpr int32_t shmRegion = 2;
+
+constexpr uint16_t noValue = 0xFFFF;
+constexpr uid_t nobody = 65534;
+
+using Mac = std::array<uint8_t, 6>;
+
+class Report
+{
+public:
+    void check(bool ok, const std::string &what)
+    {
+        std::printf("CHECK %s: %s\n", ok ? "ok" : "FAIL", what.c_str());
+        if (ok)
+            return;
+        if (m_failures++ == 0)
+            m_firstFailure = what;
+    }
+
+    void checkWord(uint16_t got, uint16_t expected, const std::string &what)
+    {
+        char values[48];
+        std::snprintf(values, sizeof values, " = %04x (expected %04x)", got, expected);
+        check(got == expected, what + values);
+    }
+
+    int verdict() const
+    {
+        if (m_failures == 0) {
+            std::printf("KERNELTEST PASS\n");
+            return EXIT_SUCCESS;
+        }
+        std::printf("KERNELTEST FAIL: %d failed, first: %s\n", m_failures, m_firstFailure.c_str());
+        return EXIT_FAILURE;
+    }
+
+private:
+    int m_failures = 0;
+    std::string m_firstFailure;
+};
+
+// One opened card; closes it when it goes out of scope.
+class Card
+{
+public:
+    Card(int32_t vendor, int32_t device, int32_t index)
+    {
+        if (PLX9052_Open(&m_handle, vendor, device, index, 0) == 0)
+            m_handle = 0;
+    }
+    ~Card() { PLX9052_Close(m_handle); }
+    Card(Card &&other) noexcept
+        : m_handle(std::exchange(other.m_handle, 0))
+    { }
+    Card(const Card &) = delete;
+    Card &operator=(const Card &) = delete;
+    Card &operator=(Card &&) = delete;
+
+    bool isOpen() const { return m_handle != 0; }
+    uint16_t read(int32_t region, int32_t offset) const
+    {
+        return static_cast<uint16_t>(PLX9052_ReadWord(m_handle, region, offset));
+    }
+    void write(int32_t region, int32_t offset, uint16_t value) const
+    {
+        PLX9052_WriteWord(m_handle, region, offset, value);
+    }
+
+private:
+    int32_t m_handle = 0;
+};
+
+std::string hex(long value)
+{
+    char text[24];
+    std::snprintf(text, sizeof text, value < 0 ? "-%#lx" : "%#lx", value < 0 ? -value : value);
+    return text;
+}
+
+std::string at(const std::string &card, int32_t region, int32_t offset)
+{
+    return card + " region " + std::to_string(region) + " offset " + hex(offset);
+}
+
+bool parseMac(const char *text, Mac &mac)
+{
+    unsigned int b[6];
+    if (std::sscanf(text, "%2x:%2x:%2x:%2x:%2x:%2x", &b[0], &b[1], &b[2], &b[3], &b[4], &b[5]) != 6)
+        return false;
+    for (size_t i = 0; i < mac.size(); ++i)
+        mac[i] = static_cast<uint8_t>(b[i]);
+    return true;
+}
+
+uint16_t macWord(const Mac &mac, size_t offset)
+{
+    return static_cast<uint16_t>(mac[offset] | mac[offset + 1] << 8);
+}
+
+// The host fills the shared file with byte i = i & 0x7f, so no word of it reads FFFF.
+uint16_t shmPattern(int32_t offset)
+{
+    return static_cast<uint16_t>((offset & 0x7f) | ((offset + 1) & 0x7f) << 8);
+}
+
+void checkFinding(Report &report)
+{
+    report.check(PLX9052_CountCards(rtlVendor, rtlDevice) == 2, "two rtl8139 counted");
+    report.check(PLX9052_CountCards(shmVendor, shmDevice) == 1, "one ivshmem counted");
+    report.check(PLX9052_CountCards(plxVendor, plxDevice) == 0, "no 10b5:9050 counted");
+    int32_t slot = 0;
+    report.check(PLX9052_Open(&slot, rtlVendor, rtlDevice, 2, 0) == 0, "no third rtl8139 opens");
+}
+
+// The station address says which device a handle reached, so a wrong order or a wrong BAR
+// base fails here; the I/O and the memory path must agree on every register read.
+void checkOrderAndPaths(
+    Report &report, const std::array<Card, 2> &cards, const std::array<Mac, 2> &macs)
+{
+    const std::array<int32_t, 7> registers = {0x00, 0x02, 0x04, 0x40, 0x42, 0x44, 0x46};
+    for (size_t i = 0; i < cards.size(); ++i) {
+        const std::string name = "rtl8139 card " + std::to_string(i);
+        for (size_t offset = 0; offset < macs[i].size(); offset += 2) {
+            report.checkWord(cards[i].read(rtlIoRegion, offset), macWord(macs[i], offset),
+                "station address " + at(name, rtlIoRegion, offset));
+            report.checkWord(cards[i].read(rtlMemRegion, offset), macWord(macs[i], offset),
+                "station address " + at(name, rtlMemRegion, offset));
+        }
+        for (int32_t offset : registers)
+            report.checkWord(cards[i].read(rtlMemRegion, offset),
+                cards[i].read(rtlIoRegion, offset),
+                "memory path agrees with I/O path at " + name + " offset " + hex(offset));
+    }
+}
+
+std::vector<uint16_t> stationWords(const std::array<Card, 2> &cards)
+{
+    std::vector<uint16_t> words;
+    for (const Card &card : cards)
+        for (int32_t offset = 0; offset < 6; offset += 2)
+            words.push_back(card.read(rtlIoRegion, offset));
+    return words;
+}
+
+// Writes through one path, reads through the other; the neighbour words and the other card keep
+// their values. The station address is given back afterwards.
+void checkCrossWrites(
+    Report &report, const std::array<Card, 2> &cards, const std::array<Mac, 2> &macs)
+{
+    for (size_t i = 0; i < cards.size(); ++i) {
+        const Card &card = cards[i];
+        const Card &other = cards[1 - i];
+        const std::string name = "rtl8139 card " + std::to_string(i);
+        const uint16_t first = macWord(macs[i], 0) ^ 0x5AA5;
+        const uint16_t second = macWord(macs[i], 2) ^ 0x3CC3;
+
+        card.write(rtlIoRegion, 0, first);
+        report.checkWord(card.read(rtlMemRegion, 0), first,
+            "I/O write read through memory at " + name + " offset 0");
+        report.checkWord(card.read(rtlMemRegion, 2), macWord(macs[i], 2),
+            "neighbour of the I/O write unchanged at " + name + " offset 2");
+
+        card.write(rtlMemRegion, 2, second);
+        report.checkWord(card.read(rtlIoRegion, 2), second,
+            "memory write read through I/O at " + name + " offset 2");
+        report.checkWord(card.read(rtlIoRegion, 0), first,
+            "neighbour of the memory write unchanged at " + name + " offset 0");
+        report.checkWord(card.read(rtlIoRegion, 4), macWord(macs[i], 4),
+            "neighbour of the memory write unchanged at " + name + " offset 4");
+        report.checkWord(other.read(rtlIoRegion, 0), macWord(macs[1 - i], 0),
+            "other card untouched by writes to " + name);
+
+        card.write(rtlIoRegion, 0, macWord(macs[i], 0));
+        card.write(rtlMemRegion, 2, macWord(macs[i], 2));
+        report.checkWord(card.read(rtlMemRegion, 0), macWord(macs[i], 0),
+            "station address given back at " + name + " offset 0");
+        report.checkWord(card.read(rtlIoRegion, 2), macWord(macs[i], 2),
+            "station address given back at " + name + " offset 2");
+    }
+}
+
+// Accesses at the BAR's last byte, past its end, before its start or in a region without a BAR
+// read FFFF and write nothing. A one-page mapping of a packed BAR also covers the next device's
+// registers, so a write that escaped would show in the other card's station address.
+void checkBounds(Report &report, const std::array<Card, 2> &cards)
+{
+    const std::vector<uint16_t> before = stationWords(cards);
+    const std::array<int32_t, 5> outside
+        = {rtlBarLength - 1, rtlBarLength, rtlBarLength + 1, -1, -2};
+    for (size_t i = 0; i < cards.size(); ++i) {
+        const std::string name = "rtl8139 card " + std::to_string(i);
+        for (int32_t region : {rtlIoRegion, rtlMemRegion}) {
+            for (int32_t offset : outside) {
+                report.checkWord(cards[i].read(region, offset), noValue,
+                    "read outside the BAR at " + at(name, region, offset));
+                cards[i].write(region, offset, 0);
+            }
+        }
+        for (int32_t region : {-1, 2, 5, 6})
+            report.checkWord(cards[i].read(region, 0), noValue,
+                "read of a region without a BAR at " + at(name, region, 0));
+    }
+    report.check(stationWords(cards) == before,
+        "writes outside the BARs left both station addresses unchanged");
+}
+
+// Reads follow the host's pattern; writes land on the shared file, which the host compares with
+// its copy afterwards. Each write is announced for that comparison.
+void checkSharedMemory(Report &report, int32_t shmLength)
+{
+    Card shm(shmVendor, shmDevice, 0);
+    report.check(shm.isOpen(), "ivshmem opens");
+    if (!shm.isOpen())
+        return;
+    const std::string name = "ivshmem";
+    for (int32_t offset : {0, 1, 0x1233, shmLength - 2})
+        report.checkWord(shm.read(shmRegion, offset), shmPattern(offset),
+            "host pattern read at " + at(name, shmRegion, offset));
+
+    const std::array<std::pair<int32_t, uint16_t>, 3> writes
+        = {{{0x1000, 0xA55A}, {0x2001, 0xC33C}, {shmLength - 2, 0x9669}}};
+    for (auto [offset, value] : writes) {
+        shm.write(shmRegion, offset, value);
+        std::printf("KERNELTEST SHM-WRITE %#x %#06x\n", static_cast<unsigned>(offset), value);
+    }
+    for (int32_t offset : {shmLength - 1, shmLength, -1}) {
+        report.checkWord(shm.read(shmRegion, offset), noValue,
+            "read outside the BAR at " + at(name, shmRegion, offset));
+        shm.write(shmRegion, offset, 0);
+    }
+    for (auto [offset, value] : writes)
+        report.checkWord(shm.read(shmRegion, offset), value,
+            "write read back at " + at(name, shmRegion, offset));
+    report.checkWord(shm.read(shmRegion, 0x1002), shmPattern(0x1002),
+        "neighbour of the write unchanged at " + at(name, shmRegion, 0x1002));
+}
+
+// A user other than root may not open the device files: Open fails and says why on stderr. A
+// member of the group that the udev rule gives card 1's files to opens it and reads its registers
+// through both paths, decoding having been turned on by the rule.
+void checkUserAccess(Report &report, const std::array<Mac, 2> &macs, gid_t cardGroup)
+{
+    const UserRun denied = runAsUser(nobody, nobody, {}, [] {
+        int32_t slot = 0;
+        return PLX9052_Open(&slot, rtlVendor, rtlDevice, 0, 0) == 0 && slot == 0 ? 0 : 1;
+    });
+    std::printf("open of card 0 as uid %u said: %s\n", nobody, denied.stderrText.c_str());
+    report.check(denied.exited && denied.exitCode == 0,
+        "open of card 0 as uid 65534 fails and leaves the slot empty");
+    report.check(denied.stderrText.find(std::strerror(EACCES)) != std::string::npos
+            && denied.stderrText.find("/sys/bus/pci/devices/0000:") != std::string::npos,
+        "its stderr names the device file and the reason");
+
+    const uint16_t expected = macWord(macs[1], 0);
+    const UserRun granted = runAsUser(nobody, nobody, {cardGroup}, [expected] {
+        const Card card(rtlVendor, rtlDevice, 1);
+        if (!card.isOpen())
+            return 1;
+        return card.read(rtlIoRegion, 0) == expected && card.read(rtlMemRegion, 0) == expected ? 0
+                                                                                               : 2;
+    });
+    if (!granted.stderrText.empty())
+        std::printf("open of card 1 in group %u said: %s\n", cardGroup, granted.stderrText.c_str());
+    report.check(granted.exited && granted.exitCode == 0,
+        "card 1 opens for uid 65534 in group " + std::to_string(cardGroup)
+            + " and reads its station address through both paths (child exit "
+            + std::to_string(granted.exitCode) + ")");
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    std::array<Mac, 2> macs {};
+    if (argc != 5 || !parseMac(argv[1], macs[0]) || !parseMac(argv[2], macs[1])
+        || std::atol(argv[3]) <= 2 || std::atol(argv[4]) <= 0) {
+        std::printf("KERNELTEST FAIL: usage: kerneltest MAC0 MAC1 SHMSIZE CARDGROUP\n");
+        return EXIT_FAILURE;
+    }
+    const auto shmLength = static_cast<int32_t>(std::atol(argv[3]));
+    const auto cardGroup = static_cast<gid_t>(std::atol(argv[4]));
+    setvbuf(stdout, nullptr, _IOLBF, 0);
+
+    Report report;
+    checkFinding(report);
+    checkUserAccess(report, macs, cardGroup);
+    {
+        std::array<Card, 2> cards = {Card(rtlVendor, rtlDevice, 0), Card(rtlVendor, rtlDevice, 1)};
+        report.check(cards[0].isOpen() && cards[1].isOpen(), "both rtl8139 open");
+        if (cards[0].isOpen() && cards[1].isOpen()) {
+            checkOrderAndPaths(report, cards, macs);
+            checkCrossWrites(report, cards, macs);
+            checkBounds(report, cards);
+        }
+    }
+    checkSharedMemory(report, shmLength);
+    return report.verdict();
+}
