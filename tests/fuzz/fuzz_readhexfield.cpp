@@ -1,7 +1,7 @@
 // ReadHexField against a plain model of the same rules, on any text.
 #include "readhexfield.h"
 
-#include <QString>
+#include <QStringView>
 
 #include <cstddef>
 #include <cstdint>
@@ -67,9 +67,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
     if (size == 0)
         return 0;
     const std::u16string text = textFrom(data + 1, size - 1, data[0] & 2);
-    const QString qtext = QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+    // The code units as they are: QString::fromUtf16 would read a leading
+    // byte-order mark.
+    const QStringView view(text.data(), static_cast<qsizetype>(text.size()));
     for (FieldWidth width : {FieldWidth::Bits16, FieldWidth::Bits32}) {
-        if (ReadHexField(qtext, width) != model(text, width))
+        if (ReadHexField(view, width) != model(text, width))
             std::abort();
     }
     return 0;
