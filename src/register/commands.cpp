@@ -26,41 +26,54 @@ Target checkTarget(const CardTable &table, int32_t offset, int32_t card)
     return {std::nullopt, table.CardHandle[static_cast<std::size_t>(card)]};
 }
 
+// Reads a command's fields in their order; the first that cannot be read
+// refuses the command with its own message.
+struct Fields
+{
+    std::optional<QString> refusal;
+
+    int32_t read(QStringView text, FieldWidth width, const QString &message)
+    {
+        if (refusal)
+            return 0;
+        const std::optional<int32_t> value = ReadHexField(text, width);
+        if (!value)
+            refusal = message;
+        return value.value_or(0);
+    }
+};
+
 } // namespace
 
 CommandOutcome readCommand(
     CardApi &cards, const CardTable &table, QStringView offsetText, QStringView cardText)
 {
-    const std::optional<int32_t> offset = ReadHexField(offsetText, FieldWidth::Bits32);
-    if (!offset)
-        return {kOffsetOutOfRange, {}};
-    const std::optional<int32_t> card = ReadHexField(cardText, FieldWidth::Bits32);
-    if (!card)
-        return {kCardOutOfRange, {}};
+    Fields fields;
+    const int32_t offset = fields.read(offsetText, FieldWidth::Bits32, kOffsetOutOfRange);
+    const int32_t card = fields.read(cardText, FieldWidth::Bits32, kCardOutOfRange);
+    if (fields.refusal)
+        return {fields.refusal, {}};
 
-    const Target target = checkTarget(table, *offset, *card);
+    const Target target = checkTarget(table, offset, card);
     if (target.refusal)
         return {target.refusal, {}};
-    return {{}, wordText(cards.PLX9052_ReadWord(target.handle, kRegisterRegion, *offset))};
+    return {{}, wordText(cards.PLX9052_ReadWord(target.handle, kRegisterRegion, offset))};
 }
 
 CommandOutcome writeCommand(CardApi &cards, const CardTable &table, QStringView offsetText,
     QStringView valueText, QStringView cardText)
 {
-    const std::optional<int32_t> offset = ReadHexField(offsetText, FieldWidth::Bits32);
-    if (!offset)
-        return {kOffsetOutOfRange, {}};
-    const std::optional<int32_t> value = ReadHexField(valueText, FieldWidth::Bits16);
-    if (!value)
-        return {kValueOutOfRange, {}};
-    const std::optional<int32_t> card = ReadHexField(cardText, FieldWidth::Bits32);
-    if (!card)
-        return {kCardOutOfRange, {}};
+    Fields fields;
+    const int32_t offset = fields.read(offsetText, FieldWidth::Bits32, kOffsetOutOfRange);
+    const int32_t value = fields.read(valueText, FieldWidth::Bits16, kValueOutOfRange);
+    const int32_t card = fields.read(cardText, FieldWidth::Bits32, kCardOutOfRange);
+    if (fields.refusal)
+        return {fields.refusal, {}};
 
-    const Target target = checkTarget(table, *offset, *card);
+    const Target target = checkTarget(table, offset, card);
     if (target.refusal)
         return {target.refusal, {}};
-    cards.PLX9052_WriteWord(target.handle, kRegisterRegion, *offset, *value);
+    cards.PLX9052_WriteWord(target.handle, kRegisterRegion, offset, value);
     return {};
 }
 
