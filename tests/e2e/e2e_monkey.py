@@ -137,7 +137,10 @@ def main():
                     silent += 1
             boxes = program.boxes()
             while boxes and program.process.poll() is None:
-                session.xdotool("windowactivate", "--sync", boxes[0], "key", "Return")
+                # A box may be gone between the listing and the key (BadWindow):
+                # the listing again says whether any is left.
+                session.run(["xdotool", "windowactivate", "--sync", boxes[0], "key", "Return"],
+                            check=False)
                 boxes = program.boxes()
                 if not boxes:
                     session.xdotool("windowactivate", "--sync", program.window)

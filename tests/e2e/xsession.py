@@ -188,7 +188,10 @@ class Tarnwell:
 
     def dismiss_box(self):
         box = wait_for("an information box", self.boxes)[0]
-        self.session.xdotool("windowactivate", "--sync", box, "key", "Return")
+        # Judged by the box being gone, not by xdotool, which fails when the
+        # box closes before it looks the window up again.
+        self.session.run(["xdotool", "windowactivate", "--sync", box, "key", "Return"],
+                         check=False)
         wait_for("the box to close", lambda: not self.boxes())
 
     def wait_exit(self, timeout=10.0):
