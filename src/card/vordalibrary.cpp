@@ -14,19 +14,25 @@ void VordaLibrary::fail(const std::string &message)
     throw CardLibraryError(message);
 }
 
-template<typename Function> Function *VordaLibrary::resolve(Function *&cached, const char *name)
+void VordaLibrary::load()
 {
     if (m_failed)
         throw CardLibraryError("The card library " + m_fileName + " has already failed");
+    if (m_library)
+        return;
+    std::string reason;
+    m_library = LibraryHandle::open(m_fileName, reason);
+    if (!m_library)
+        fail("Cannot load the card library " + m_fileName + ": " + reason);
+}
+
+template<typename Function> Function *VordaLibrary::resolve(Function *&cached, const char *name)
+{
+    load();
     if (cached)
         return cached;
 
     std::string reason;
-    if (!m_library) {
-        m_library = LibraryHandle::open(m_fileName, reason);
-        if (!m_library)
-            fail("Cannot load the card library " + m_fileName + ": " + reason);
-    }
     void *address = m_library.symbol(name, reason);
     if (!address)
         fail("The card library " + m_fileName + " has no function " + name + ": " + reason);
@@ -58,4 +64,16 @@ void VordaLibrary::PLX9052_WriteWord(int32_t handle, int32_t region, int32_t off
 void VordaLibrary::PLX9052_Close(int32_t handle)
 {
     resolve(m_close, "PLX9052_Close")(handle);
+}
+
+const char *VordaLibrary::PLX9052_TakeError(int32_t handle)
+{
+    load();
+    if (!m_takeErrorLookedUp) {
+        m_takeErrorLookedUp = true;
+        std::string absent;
+        m_takeError = reinterpret_cast<decltype(m_takeError)>(
+            m_library.symbol("PLX9052_TakeError", absent));
+    }
+    return m_takeError ? m_takeError(handle) : nullptr;
 }
