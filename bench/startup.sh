@@ -59,7 +59,7 @@ measure() {
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-tarnwell=(env LD_LIBRARY_PATH="$build/lib/tarnwell-sim" "$build/bin/tarnwell")
+tarnwell=(env LD_LIBRARY_PATH="$(realpath "$build")/lib/tarnwell-sim" "$build/bin/tarnwell")
 minimal=("$build/bin/minimalwindow")
 # One run of each to warm the caches, then the two in turn.
 measure Tarnwell "${tarnwell[@]}" >/dev/null
