@@ -1,9 +1,9 @@
 #include "decodingenable.h"
 
-#include "filedescriptor.h"
 #include "report.h"
 #include "textfile.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>
@@ -11,43 +11,31 @@
 
 namespace {
 
-constexpr off_t kCommandOffset = 4;
-
-std::optional<uint16_t> readCommand(const std::filesystem::path &configFile)
+// From the file's start, every time: sysfs takes each write whole, and a
+// regular file in a built tree then holds the latest.
+int writeText(const FileDescriptor &file, std::string_view text)
 {
-    const FileDescriptor file = FileDescriptor::open(configFile, O_RDONLY);
-    unsigned char bytes[2];
-    if (!file || pread(file.get(), bytes, sizeof bytes, kCommandOffset) != sizeof bytes)
-        return std::nullopt;
-    // Configuration space is little-endian.
-    return static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
+    const ssize_t count = pwrite(file.get(), text.data(), text.size(), 0);
+    if (count < 0)
+        return errno;
+    return static_cast<std::size_t>(count) == text.size() ? 0 : EIO;
 }
 
 } // namespace
 
 DecodingEnable::~DecodingEnable()
 {
-    if (!m_turnedOn.empty())
-        writeTextFile(m_turnedOn, "0\n");
-}
-
-DecodingEnable::DecodingEnable(DecodingEnable &&other) noexcept
-    : m_turnedOn(std::exchange(other.m_turnedOn, {}))
-{ }
-
-DecodingEnable &DecodingEnable::operator=(DecodingEnable &&other) noexcept
-{
-    DecodingEnable old(std::move(*this));
-    m_turnedOn = std::exchange(other.m_turnedOn, {});
-    return *this;
+    // A device that has left the bus answers ENODEV: nothing reaches the
+    // device that may have taken its place.
+    if (m_turnedOn)
+        writeText(m_turnedOn, "0\n");
 }
 
 std::optional<DecodingEnable> DecodingEnable::take(std::string_view device,
-    const std::filesystem::path &enableFile, const std::filesystem::path &configFile,
+    const std::filesystem::path &enableFile, std::optional<uint16_t> command,
     uint16_t neededDecoding)
 {
-    if (const std::optional<uint16_t> command = readCommand(configFile);
-        command && (*command & neededDecoding) == neededDecoding)
+    if (command && (*command & neededDecoding) == neededDecoding)
         return DecodingEnable();
     std::string state;
     if (const int error = readTextFile(enableFile, state); error != 0) {
@@ -58,9 +46,11 @@ std::optional<DecodingEnable> DecodingEnable::take(std::string_view device,
     // turned decoding on.
     if (state != "0\n" && state != "0")
         return DecodingEnable();
-    if (const int error = writeTextFile(enableFile, "1\n"); error != 0) {
+    FileDescriptor file = FileDescriptor::open(enableFile, O_WRONLY);
+    const int error = file ? writeText(file, "1\n") : errno;
+    if (error != 0) {
         reportSystemError(device, "cannot write 1 to", enableFile, error);
         return std::nullopt;
     }
-    return DecodingEnable(enableFile);
+    return DecodingEnable(std::move(file));
 }

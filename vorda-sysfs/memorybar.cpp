@@ -1,6 +1,7 @@
 #include "memorybar.h"
 
 #include "report.h"
+#include "sigbusguard.h"
 
 #include <cerrno>
 #include <cstring>
@@ -11,12 +12,6 @@
 #include <unistd.h>
 
 namespace {
-
-// One 16-bit load or store, whatever the address's alignment: the card must
-// see a single word access, never two byte accesses. GCC and Clang emit one
-// 16-bit move for it on x86, and the type's alignment of 1 keeps odd
-// addresses defined.
-typedef volatile uint16_t UnalignedWord __attribute__((aligned(1)));
 
 uint64_t pageSize()
 {
@@ -39,8 +34,7 @@ int MemoryBar::read(uint64_t offset, uint16_t &word)
     unsigned char *base = nullptr;
     if (const int error = bytes(base); error != 0)
         return error;
-    word = *reinterpret_cast<UnalignedWord *>(base + offset);
-    return 0;
+    return guardedLoad(base + offset, word) ? 0 : withdrawn();
 }
 
 int MemoryBar::write(uint64_t offset, uint16_t value)
@@ -48,8 +42,7 @@ int MemoryBar::write(uint64_t offset, uint16_t value)
     unsigned char *base = nullptr;
     if (const int error = bytes(base); error != 0)
         return error;
-    *reinterpret_cast<UnalignedWord *>(base + offset) = value;
-    return 0;
+    return guardedStore(base + offset, value) ? 0 : withdrawn();
 }
 
 int MemoryBar::bytes(unsigned char *&base)
@@ -64,6 +57,14 @@ int MemoryBar::bytes(unsigned char *&base)
     }
     base = m_mapping.bytes() + m_pageOffset;
     return 0;
+}
+
+int MemoryBar::withdrawn()
+{
+    // The kernel will not map the pages again while a driver holds them; the
+    // next access maps anew and says why not.
+    m_mapping = Mapping();
+    return kMappingWithdrawn;
 }
 
 std::string MemoryBar::describe(int error) const

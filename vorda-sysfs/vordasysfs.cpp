@@ -1,12 +1,13 @@
 // The exported face of the card library for real cards, reached through
 // the kernel's sysfs PCI folder.
 #include "card.h"
+#include "countedcards.h"
+#include "decodingshares.h"
 #include "handletable.h"
 #include "plx9052.h"
 #include "report.h"
 #include "sysfsbus.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -28,6 +29,18 @@ HandleTable &openCards()
 {
     static HandleTable table;
     return table;
+}
+
+CountedCards &countedCards()
+{
+    static CountedCards cards;
+    return cards;
+}
+
+DecodingShares &decodingShares()
+{
+    static DecodingShares shares;
+    return shares;
 }
 
 std::string idText(int32_t vendorId, int32_t deviceId)
@@ -89,8 +102,7 @@ extern "C" {
 int16_t PLX9052_CountCards(int32_t vendorId, int32_t deviceId)
 {
     return guarded<int16_t>(0, [&] {
-        const std::size_t count = deviceBus().devices(vendorId, deviceId).size();
-        return static_cast<int16_t>(std::min<std::size_t>(count, INT16_MAX));
+        return static_cast<int16_t>(countedCards().count(deviceBus(), vendorId, deviceId).size());
     });
 }
 
@@ -101,7 +113,7 @@ int16_t PLX9052_Open(
         if (!handleSlot)
             return 0;
         const SysfsBus bus = deviceBus();
-        const std::vector<PciDeviceEntry> devices = bus.devices(vendorId, deviceId);
+        const std::vector<PciDeviceEntry> devices = countedCards().list(bus, vendorId, deviceId);
         if (cardIndex < 0 || static_cast<std::size_t>(cardIndex) >= devices.size()) {
             report({},
                 "no card " + std::to_string(cardIndex) + " with IDs " + idText(vendorId, deviceId)
@@ -110,7 +122,7 @@ int16_t PLX9052_Open(
             return 0;
         }
         std::unique_ptr<Card> card
-            = Card::open(devices[static_cast<std::size_t>(cardIndex)].folder);
+            = Card::open(devices[static_cast<std::size_t>(cardIndex)].folder, decodingShares());
         if (!card)
             return 0;
         *handleSlot = openCards().insert(std::move(card));

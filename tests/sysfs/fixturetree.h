@@ -20,7 +20,8 @@ struct FixtureBar
 // A PCI device folder laid out like the kernel's /sys/bus/pci/devices, in a
 // temporary folder that goes away with the tree. Each device is a folder
 // under devices/pci0000:00/ linked from the device folder, holding vendor,
-// device, enable, resource and resourceN.
+// device, enable, config (the IDs, the command register 0), resource and
+// resourceN.
 //
 // A resourceN file holds what the kernel shows through it: an I/O BAR's
 // bytes from file offset 0 (plus 16 bytes past its end, which a correct
@@ -61,6 +62,7 @@ public:
 
 private:
     bool writeFile(const QString &path, const QByteArray &contents);
+    static QByteArray configSpace(quint32 vendorId, quint32 deviceId);
     QByteArray resourceTable(const QList<FixtureBar> &bars) const;
     QByteArray barFile(const QString &address, const FixtureBar &bar) const;
 
