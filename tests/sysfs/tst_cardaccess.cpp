@@ -197,6 +197,9 @@ void TestCardAccess::openFailsAndSaysWhy_data()
     QTest::newRow("resource not a table") << "garble"
                                           << "resource"
                                           << "cannot read %1: not a PCI resource table";
+    QTest::newRow("config missing") << "remove"
+                                    << "config"
+                                    << "cannot open %1: No such file or directory";
     QTest::newRow("enable missing") << "remove"
                                     << "enable"
                                     << "cannot read %1: No such file or directory";
