@@ -3,10 +3,6 @@
 #include "report.h"
 
 #include <cerrno>
-#include <linux/magic.h>
-#include <string>
-#include <sys/stat.h>
-#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace {
@@ -60,20 +56,6 @@ void MemoryBar::map()
     const uint64_t page = pageSize();
     const uint64_t needed = m_pageOffset + length();
     const uint64_t mapped = (needed + page - 1) / page * page;
-
-    // A regular file outside sysfs (a captured or built tree) that ends
-    // before the BAR does would raise SIGBUS on access; sysfs files report
-    // the BAR's length as their size, which says nothing here.
-    struct statfs fileSystem;
-    struct stat status;
-    if (fstatfs(m_file.get(), &fileSystem) == 0 && fileSystem.f_type != SYSFS_MAGIC
-        && fstat(m_file.get(), &status) == 0 && static_cast<uint64_t>(status.st_size) < needed) {
-        m_mapFailed = true;
-        report(m_device,
-            "cannot map " + m_path.native() + ": the file holds " + std::to_string(status.st_size)
-                + " bytes, the BAR needs " + std::to_string(needed));
-        return;
-    }
 
     m_mapping = Mapping::map(m_file.get(), mapped);
     if (!m_mapping) {

@@ -46,7 +46,7 @@ private slots:
     void regionWithoutBarReadsFfff();
     void openFailsAndSaysWhy_data();
     void openFailsAndSaysWhy();
-    void memoryBarThatCannotBeMappedReadsFfffAndSaysWhyOnce();
+    void memoryBarInAShortFileReadsFfffAndSaysWhyOnce();
     void closeGivesBackTheDecodingOpenTurnedOn_data();
     void closeGivesBackTheDecodingOpenTurnedOn();
 };
@@ -215,7 +215,7 @@ void TestCardAccess::openFailsAndSaysWhy()
         QCOMPARE(tree.enableState(kAddress), QByteArray("0\n"));
 }
 
-void TestCardAccess::memoryBarThatCannotBeMappedReadsFfffAndSaysWhyOnce()
+void TestCardAccess::memoryBarInAShortFileReadsFfffAndSaysWhyOnce()
 {
     FixtureTree tree;
     tree.addPlxCard(kAddress);
@@ -231,7 +231,7 @@ void TestCardAccess::memoryBarThatCannotBeMappedReadsFfffAndSaysWhyOnce()
     card->writeWord(3, 0, kWritten);
     QCOMPARE(card->readWord(3, 2), quint16(0xFFFF));
     QCOMPARE(capture.text(),
-        ("libvorda: " + kAddress + ": cannot map " + path
+        ("libvorda: " + kAddress + ": cannot reach " + path
             + ": the file holds 384 bytes, the BAR needs 512\n")
             .toLatin1());
     QCOMPARE(tree.fileBytes(kAddress, 3), before);
