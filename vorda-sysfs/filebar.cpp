@@ -17,45 +17,53 @@ FileBar::FileBar(std::string device, std::filesystem::path path, FileDescriptor 
     , m_position(position)
 { }
 
-bool FileBar::holdsBar()
+int FileBar::holdsBar()
 {
     const uint64_t needed = m_position + length();
     struct stat status;
-    if (fstat(m_file.get(), &status) != 0) {
-        reportSystemError(m_device, "cannot reach", m_path, errno);
-        return false;
-    }
+    if (fstat(m_file.get(), &status) != 0)
+        return errno;
     if (static_cast<uint64_t>(status.st_size) >= needed) {
         m_shortReported = false;
-        return true;
+        return 0;
     }
     if (!m_shortReported)
         report(m_device,
             "cannot reach " + m_path.native() + ": the file holds " + std::to_string(status.st_size)
                 + " bytes, the BAR needs " + std::to_string(needed));
     m_shortReported = true;
-    return false;
+    return kFileTooShort;
 }
 
-uint16_t FileBar::read(uint64_t offset)
+namespace {
+
+int failure(ssize_t count)
 {
+    return count < 0 ? errno : EIO;
+}
+
+} // namespace
+
+int FileBar::read(uint64_t offset, uint16_t &word)
+{
+    if (const int error = holdsBar(); error != 0)
+        return error;
     unsigned char bytes[sizeof(uint16_t)];
-    if (!holdsBar()
-        || pread(m_file.get(), bytes, sizeof bytes, static_cast<off_t>(m_position + offset))
-            != sizeof bytes)
-        return 0xFFFF;
-    uint16_t word;
+    const ssize_t count
+        = pread(m_file.get(), bytes, sizeof bytes, static_cast<off_t>(m_position + offset));
+    if (count != sizeof bytes)
+        return failure(count);
     std::memcpy(&word, bytes, sizeof word);
-    return word;
+    return 0;
 }
 
-void FileBar::write(uint64_t offset, uint16_t value)
+int FileBar::write(uint64_t offset, uint16_t value)
 {
-    if (!holdsBar())
-        return;
+    if (const int error = holdsBar(); error != 0)
+        return error;
     unsigned char bytes[sizeof(uint16_t)];
     std::memcpy(bytes, &value, sizeof bytes);
-    // The library reports no failed write; the next read shows it.
-    [[maybe_unused]] const ssize_t written
+    const ssize_t count
         = pwrite(m_file.get(), bytes, sizeof bytes, static_cast<off_t>(m_position + offset));
+    return count == sizeof bytes ? 0 : failure(count);
 }

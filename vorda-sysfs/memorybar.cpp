@@ -29,37 +29,44 @@ MemoryBar::MemoryBar(std::string device, std::filesystem::path path, FileDescrip
     , m_pageOffset(start % pageSize())
 { }
 
-uint16_t MemoryBar::read(uint64_t offset)
+int MemoryBar::read(uint64_t offset, uint16_t &word)
 {
-    unsigned char *base = bytes();
-    if (!base)
-        return 0xFFFF;
-    return *reinterpret_cast<UnalignedWord *>(base + offset);
+    unsigned char *base = nullptr;
+    if (const int error = bytes(base); error != 0)
+        return error;
+    word = *reinterpret_cast<UnalignedWord *>(base + offset);
+    return 0;
 }
 
-void MemoryBar::write(uint64_t offset, uint16_t value)
+int MemoryBar::write(uint64_t offset, uint16_t value)
 {
-    unsigned char *base = bytes();
-    if (base)
-        *reinterpret_cast<UnalignedWord *>(base + offset) = value;
+    unsigned char *base = nullptr;
+    if (const int error = bytes(base); error != 0)
+        return error;
+    *reinterpret_cast<UnalignedWord *>(base + offset) = value;
+    return 0;
 }
 
-unsigned char *MemoryBar::bytes()
+int MemoryBar::bytes(unsigned char *&base)
 {
-    if (!m_mapping && !m_mapFailed)
-        map();
-    return m_mapping ? m_mapping.bytes() + m_pageOffset : nullptr;
+    if (!m_mapping) {
+        if (const int error = map(); error != 0) {
+            if (!m_reported)
+                reportSystemError(m_device, "cannot map", m_path, error);
+            m_reported = true;
+            return error;
+        }
+    }
+    base = m_mapping.bytes() + m_pageOffset;
+    return 0;
 }
 
-void MemoryBar::map()
+int MemoryBar::map()
 {
     const uint64_t page = pageSize();
     const uint64_t needed = m_pageOffset + length();
     const uint64_t mapped = (needed + page - 1) / page * page;
 
     m_mapping = Mapping::map(m_file.get(), mapped);
-    if (!m_mapping) {
-        m_mapFailed = true;
-        reportSystemError(m_device, "cannot map", m_path, errno);
-    }
+    return m_mapping ? 0 : errno;
 }
