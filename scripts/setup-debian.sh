@@ -8,7 +8,8 @@ declare -A packages=(
     [demo]=""
     [bench]="xvfb xauth openbox xdotool x11-utils time"
     [test]="libbenchmark-dev clang libclang-rt-14-dev xvfb xauth openbox xdotool xclip x11-utils
-            imagemagick python3 pkg-config qemu-system-x86 linux-image-cloud-amd64 busybox-static cpio"
+            imagemagick python3 pkg-config qemu-system-x86 linux-image-cloud-amd64 busybox-static cpio
+            dbus at-spi2-core python3-pyatspi"
 )
 
 wanted=()

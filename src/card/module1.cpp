@@ -4,8 +4,6 @@
 #include "showinfo.h"
 #include "startup.h"
 
-#include <QLabel>
-
 namespace Module1 {
 
 std::unique_ptr<Form1> Main(CardApi &cards, CardTable &table)
@@ -16,7 +14,7 @@ std::unique_ptr<Form1> Main(CardApi &cards, CardTable &table)
         return nullptr;
     }
     auto form = std::make_unique<Form1>(cards, table);
-    form->Label7->setText(started.text);
+    form->showStatus(started.text);
     form->show();
     return form;
 }

@@ -1,7 +1,9 @@
 #include "form1.h"
 
+#include "announce.h"
 #include "commands.h"
 #include "fatalerror.h"
+#include "form1accessibility.h"
 #include "hexkeyfilter.h"
 #include "showinfo.h"
 #include "shutdown.h"
@@ -128,6 +130,14 @@ void Form1::connectEvents()
     auto *hexKeys = new HexKeyFilter(this);
     for (QLineEdit *box : {Text2, Text5, Text6})
         box->installEventFilter(hexKeys);
+    setUpAccessibility(*this);
+}
+
+void Form1::showStatus(const QString &text)
+{
+    Label7->setText(text);
+    // A screen reader reads the window's description when the window opens.
+    setAccessibleDescription(text);
 }
 
 void Form1::readCard()
@@ -136,8 +146,10 @@ void Form1::readCard()
         const CommandOutcome outcome = readCommand(m_cards, m_table, Text2->text(), Text1->text());
         if (outcome.message)
             ShowInfo(*outcome.message);
-        else if (outcome.word)
+        else if (outcome.word) {
             Label11->setText(*outcome.word);
+            announce(this, QStringLiteral("数值 ") + *outcome.word);
+        }
     });
 }
 

@@ -23,6 +23,9 @@ public:
 
     Form1(CardApi &cards, const CardTable &table, QWidget *parent = nullptr);
 
+    // The status line, which is also the window's description.
+    void showStatus(const QString &text);
+
     QLabel *Label7;
     QGroupBox *Frame2;
     QLabel *Label4;
