@@ -19,6 +19,7 @@ private slots:
     void init();
     void cleanup();
     void writtenWordReadsBack();
+    void statusLineToolTipNamesTheLibraryFile();
     void unfitValueIsRefusedAndWritesNothing();
     void refusalKeepsTheWordShown();
     void onlyOffsetAndValueBoxesAreFiltered_data();
@@ -73,6 +74,12 @@ QString TestRegisterWindow::readBack(const QString &card, const QString &offset)
     retype(m_form->Text2, offset);
     QTest::mouseClick(m_form->Command1, Qt::LeftButton);
     return m_form->Label11->text();
+}
+
+void TestRegisterWindow::statusLineToolTipNamesTheLibraryFile()
+{
+    start(SIM_LIBRARY);
+    QCOMPARE(m_form->Label7->toolTip(), QStringLiteral(SIM_LIBRARY));
 }
 
 void TestRegisterWindow::writtenWordReadsBack()
