@@ -65,8 +65,8 @@ class Screen:
         self.context = GLib.MainContext.default()
         self.program = program
         self.events = []
-        self.app = wait_for("the program on the accessibility bus", self._find_app)
-        self.window = wait_for("the window in the accessible tree", lambda: self._child(
+        self.app = self.wait("the program on the accessibility bus", self._find_app)
+        self.window = self.wait("the window in the accessible tree", lambda: self._child(
             self.app, lambda o: o.name == WINDOW and o.getRoleName() != "alert"))
         pyatspi.Registry.registerEventListener(
             self._record, "object:state-changed:showing", "object:state-changed:focused")
@@ -77,11 +77,13 @@ class Screen:
                 return app
         return None
 
-    @staticmethod
-    def _child(parent, test):
+    def _child(self, parent, test):
         for child in parent:
-            if child is not None and test(child):
-                return child
+            try:
+                if child is not None and test(child):
+                    return child
+            except self.GLibError:
+                pass  # gone while we looked, as a closing box's objects are
         return None
 
     def _record(self, event):
@@ -100,16 +102,20 @@ class Screen:
         while self.context.pending():
             self.context.iteration(False)
 
+    def wait(self, what, probe, timeout=10.0):
+        """Polls probe as wait_for does, first handling the events that came,
+        which keep pyatspi's copy of the tree up to date."""
+        return wait_for(what, lambda: self.pump() or probe(), timeout)
+
     def wait_event(self, what, test, timeout=10.0):
         """Waits for an event that passes test, and takes it and those before."""
         def probe():
-            self.pump()
             for index, event in enumerate(self.events):
                 if test(event):
                     del self.events[:index + 1]
                     return event
             return None
-        return wait_for(what, probe, timeout)
+        return self.wait(what, probe, timeout)
 
     def walk(self, node=None):
         node = node or self.window
@@ -145,8 +151,8 @@ class Screen:
 
     def focus(self, node):
         node.queryComponent().grabFocus()
-        wait_for("the focus on %r" % node.name, lambda: self.pump()
-                 or node.getState().contains(self.atspi.STATE_FOCUSED))
+        self.wait("the focus on %r" % node.name,
+                  lambda: node.getState().contains(self.atspi.STATE_FOCUSED))
 
     def alert(self):
         return self._child(self.app, lambda o: o.getRoleName() == "alert")
@@ -206,14 +212,14 @@ def check_refusal_alert(screen, program, read_button, offset_box):
     program.key("End", "shift+Home", "BackSpace")
     program.session.xdotool("type", "FF")
     screen.press(read_button)
-    alert = wait_for("an alert", screen.alert)
+    alert = screen.wait("an alert", screen.alert)
     texts = [n.name for n in screen.walk(alert) if n.getRoleName() == "label"]
     expect_equal("the alert's text", texts, ["端口超限!"])
     ok = [n for n in screen.walk(alert) if n.getRoleName() == "push button"]
     expect_equal("the alert's buttons", [n.name for n in ok], ["OK"])
     report("read FF", "alert %r says %r, button %r" % (alert.name, texts[0], ok[0].name))
     screen.press(ok[0])
-    wait_for("the alert to close", lambda: screen.alert() is None)
+    screen.wait("the alert to close", lambda: screen.alert() is None)
     report("OK pressed", "alert gone, window %r still there" % screen.window.name)
 
 
