@@ -45,6 +45,20 @@ FOCUS_STOPS = [
 ]
 
 
+# Every box the commands show, each an alert: what is typed, the button
+# pressed, the box's text. Accesses of the second card fail.
+FAILING_CARD = 1
+FAILED = "simulated card 1: every access fails (VORDA_SIM_FAIL_ACCESS)"
+ALERTS = [
+    ("read FF", [("Text2", "FF")], "Command1", "端口超限!"),
+    ("write FF", [("Text5", "FF")], "Command2", "端口超限!"),
+    ("read on the failing card", [("Text1", "1"), ("Text2", "0")], "Command1",
+     "读卡失败!\n" + FAILED),
+    ("write on the failing card", [("Text4", "1"), ("Text5", "0"), ("Text6", "0")], "Command2",
+     "写卡失败!\n" + FAILED),
+]
+
+
 def expect_equal(what, got, want):
     if got != want:
         raise Failure("%s:\n  got:  %r\n  want: %r" % (what, got, want))
@@ -187,40 +201,51 @@ def check_focus_stops(screen, program):
         report("Tab", "%s %r in %r" % (role, name, frame))
 
 
-def read_word(screen, program, read_button, offset_box, offset, calls):
+def fill(screen, program, control, text):
+    """Gives the box the focus through AT-SPI and types text into it."""
+    screen.focus(screen.at(CONTROLS[control], "text"))
+    program.key("End", "shift+Home", "BackSpace")
+    program.session.xdotool("type", text)
+
+
+def is_announcement(event):
+    return event[0].endswith("showing") and event[1] == 1 and event[2] == "notification"
+
+
+def read_word(screen, program, offset, calls):
     """Reads at offset with the Read button's action; checks the announcement
     and Label11 against the word the card call gave."""
-    screen.focus(offset_box)
-    program.key("End", "shift+Home", "BackSpace")
-    program.session.xdotool("type", offset)
-    screen.press(read_button)
+    fill(screen, program, "Text2", offset)
+    screen.press(screen.at(CONTROLS["Command1"], "push button"))
     call = program.wait_trace(calls)[-1]
     expect_equal("the read's call", call.split(" -> ")[0].split()[2:],
                  ["3", str(int(offset, 16))])
     word = "%X" % (int(call.split(" -> ")[1]) & 0xFFFF)
-    event = screen.wait_event("the announcement of the word",
-                              lambda e: e[0].endswith("showing") and e[1] == 1
-                              and e[2] == "notification")
+    event = screen.wait_event("the announcement of the word", is_announcement)
     expect_equal("the announcement", event[3], "数值 " + word)
     # A label's text is its name to a screen reader (the label has no text interface).
     expect_equal("the word in Label11", screen.at(WORD_BOX, "label").name, word)
     report("read " + offset, "announced %r; Label11 reads %r" % (event[3], word))
 
 
-def check_refusal_alert(screen, program, read_button, offset_box):
-    screen.focus(offset_box)
-    program.key("End", "shift+Home", "BackSpace")
-    program.session.xdotool("type", "FF")
-    screen.press(read_button)
+def check_alert(screen, program, stop, fills, button, want):
+    """Fills the boxes, presses the button through AT-SPI, and checks the
+    box that comes: an alert with the text, dismissed through its OK."""
+    for control, text in fills:
+        fill(screen, program, control, text)
+    screen.press(screen.at(CONTROLS[button], "push button"))
     alert = screen.wait("an alert", screen.alert)
     texts = [n.name for n in screen.walk(alert) if n.getRoleName() == "label"]
-    expect_equal("the alert's text", texts, ["端口超限!"])
+    expect_equal("the alert's text", texts, [want])
+    # Whatever a command announces goes out before its box shows.
+    announced = [e[3] for e in screen.events if is_announcement(e)]
+    expect_equal("the announcements with the alert", announced, [])
     ok = [n for n in screen.walk(alert) if n.getRoleName() == "push button"]
     expect_equal("the alert's buttons", [n.name for n in ok], ["OK"])
-    report("read FF", "alert %r says %r, button %r" % (alert.name, texts[0], ok[0].name))
+    report(stop, "alert %r says %r, button %r" % (alert.name, texts[0], ok[0].name))
     screen.press(ok[0])
     screen.wait("the alert to close", lambda: screen.alert() is None)
-    report("OK pressed", "alert gone, window %r still there" % screen.window.name)
+    report("  OK pressed", "alert gone, window %r still there" % screen.window.name)
 
 
 def main():
@@ -231,19 +256,19 @@ def main():
             AtspiSession(session):
         trace = os.path.join(workdir, "trace")
         program = Tarnwell(session, program_path, simdir, trace,
-                           {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"})
+                           {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
+                            "VORDA_SIM_FAIL_ACCESS": str(FAILING_CARD)})
         screen = Screen(program)
         program.wait_trace(3)
         check_names(screen)
         check_focus_stops(screen, program)
 
-        read_button = screen.at(CONTROLS["Command1"], "push button")
-        offset_box = screen.at(CONTROLS["Text2"], "text")
-        read_word(screen, program, read_button, offset_box, "1A", 4)
+        read_word(screen, program, "1A", 4)
         # The same word again is announced again.
-        read_word(screen, program, read_button, offset_box, "1A", 5)
-        read_word(screen, program, read_button, offset_box, "0", 6)
-        check_refusal_alert(screen, program, read_button, offset_box)
+        read_word(screen, program, "1A", 5)
+        read_word(screen, program, "0", 6)
+        for stop, fills, button, text in ALERTS:
+            check_alert(screen, program, stop, fills, button, text)
 
         screen.press(screen.at(CONTROLS["Command3"], "push button"))
         expect_equal("the exit status after Exit", program.wait_exit(), 0)
