@@ -1,6 +1,6 @@
 # tarnwell_card_library(TARGET DESTINATION folder SOURCES ... [LIBS ...])
-# Makes one libvorda.so: the five functions of plx9052.h exported through
-# its version script and nothing else, no SONAME (the program loads it by
+# Makes one libvorda.so: the functions of plx9052.h exported through its
+# version script and nothing else, no SONAME (the program loads it by
 # file name), built into DESTINATION below the build tree as below the
 # install prefix, so that one $ORIGIN-relative RUNPATH finds it in both.
 function(tarnwell_card_library target)

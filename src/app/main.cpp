@@ -19,6 +19,9 @@ int main(int argc, char *argv[])
     } catch (const std::exception &error) {
         reportFatalError(error.what());
         return 2;
+    } catch (...) {
+        reportFatalError("unknown error");
+        return 2;
     }
     if (!form)
         return 1;

@@ -76,3 +76,18 @@ void VordaLibrary::PLX9052_Close(int32_t handle)
 {
     resolve(m_close, "PLX9052_Close")(handle);
 }
+
+const char *VordaLibrary::PLX9052_TakeError(int32_t handle)
+{
+    if (m_failed)
+        throw CardLibraryError("The card library " + libraryName() + " has already failed");
+    if (!m_library)
+        load();
+    if (!m_takeErrorLookedUp) {
+        m_takeErrorLookedUp = true;
+        std::string absent;
+        m_takeError = reinterpret_cast<decltype(m_takeError)>(
+            m_library.symbol("PLX9052_TakeError", absent));
+    }
+    return m_takeError ? m_takeError(handle) : nullptr;
+}

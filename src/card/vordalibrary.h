@@ -12,7 +12,8 @@
 // function looked up at its own first call, so a
 // library that lacks a function the user never needs still serves the rest.
 // A failure throws CardLibraryError and leaves the library failed: every
-// later call throws too, without reaching the library.
+// later call throws too, without reaching the library. PLX9052_TakeError is
+// optional: a library without it tells no reasons, and that is no failure.
 class VordaLibrary final : public CardApi
 {
 public:
@@ -34,6 +35,7 @@ public:
     int16_t PLX9052_ReadWord(int32_t handle, int32_t region, int32_t offset) override;
     void PLX9052_WriteWord(int32_t handle, int32_t region, int32_t offset, int32_t value) override;
     void PLX9052_Close(int32_t handle) override;
+    const char *PLX9052_TakeError(int32_t handle) override;
 
 private:
     template<typename Function> Function *resolve(Function *&cached, const char *name);
@@ -51,4 +53,6 @@ private:
     decltype(&::PLX9052_ReadWord) m_readWord = nullptr;
     decltype(&::PLX9052_WriteWord) m_writeWord = nullptr;
     decltype(&::PLX9052_Close) m_close = nullptr;
+    decltype(&::PLX9052_TakeError) m_takeError = nullptr;
+    bool m_takeErrorLookedUp = false;
 };

@@ -134,10 +134,10 @@ void Form1::readCard()
 {
     guardCardCalls([this] {
         const CommandOutcome outcome = readCommand(m_cards, m_table, Text2->text(), Text1->text());
+        if (outcome.word)
+            Label11->setText(*outcome.word);
         if (outcome.message)
             ShowInfo(*outcome.message);
-        else if (outcome.word)
-            Label11->setText(*outcome.word);
     });
 }
 
