@@ -1,5 +1,6 @@
 #include "decodingenable.h"
 
+#include "devicefile.h"
 #include "report.h"
 #include "textfile.h"
 
@@ -46,8 +47,10 @@ std::optional<DecodingEnable> DecodingEnable::take(std::string_view device,
     // turned decoding on.
     if (state != "0\n" && state != "0")
         return DecodingEnable();
-    FileDescriptor file = FileDescriptor::open(enableFile, O_WRONLY);
-    const int error = file ? writeText(file, "1\n") : errno;
+    int error = 0;
+    FileDescriptor file = openDeviceFile(enableFile, O_WRONLY, error);
+    if (file)
+        error = writeText(file, "1\n");
     if (error != 0) {
         reportSystemError(device, "cannot write 1 to", enableFile, error);
         return std::nullopt;

@@ -1,5 +1,7 @@
 #include "deviceidentity.h"
 
+#include "devicefile.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,12 +13,17 @@ constexpr off_t kCommandOffset = 4;
 
 } // namespace
 
-std::optional<DeviceIdentity> DeviceIdentity::open(const std::filesystem::path &configFile)
+std::optional<DeviceIdentity> DeviceIdentity::open(
+    const std::filesystem::path &configFile, int &error)
 {
-    FileDescriptor file = FileDescriptor::open(configFile, O_RDONLY);
-    struct stat status;
-    if (!file || fstat(file.get(), &status) != 0)
+    FileDescriptor file = openDeviceFile(configFile, O_RDONLY, error);
+    if (!file)
         return std::nullopt;
+    struct stat status;
+    if (fstat(file.get(), &status) != 0) {
+        error = errno;
+        return std::nullopt;
+    }
     return DeviceIdentity(std::move(file), {status.st_dev, status.st_ino});
 }
 

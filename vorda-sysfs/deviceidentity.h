@@ -24,8 +24,9 @@ public:
         friend auto operator<=>(const Key &, const Key &) = default;
     };
 
-    // Nothing, with errno set, when configFile cannot be opened.
-    static std::optional<DeviceIdentity> open(const std::filesystem::path &configFile);
+    // Nothing, with error set as openDeviceFile sets it, when configFile
+    // cannot be opened.
+    static std::optional<DeviceIdentity> open(const std::filesystem::path &configFile, int &error);
 
     // 0 while the device is on the bus, else the errno (ENODEV once it left).
     // Reads no byte, so the device itself is not reached.

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-// A memory BAR, mapped from its resourceN file at the first access and kept
+// A memory BAR, mapped from its sysfs resourceN file at the first access and kept
 // until the card is closed. The kernel maps whole pages from the page that
 // holds the BAR's start, so the BAR's byte 0 lies at the start's offset
 // within that page. A mapping that cannot be made fails the access and is
@@ -28,7 +28,6 @@ private:
     int bytes(unsigned char *&base);
     int map();
     int withdrawn();
-    std::string describe(int error) const;
 
     std::string m_device;
     std::filesystem::path m_path;

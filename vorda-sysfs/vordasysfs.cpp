@@ -3,13 +3,13 @@
 #include "card.h"
 #include "countedcards.h"
 #include "decodingshares.h"
+#include "devicefolder.h"
 #include "handletable.h"
 #include "plx9052.h"
 #include "report.h"
 #include "sysfsbus.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <exception>
 #include <optional>
 #include <string>
@@ -17,12 +17,9 @@
 
 namespace {
 
-// VORDA_SYSFS_ROOT names a folder laid out like /sys/bus/pci/devices, so
-// that the program can run on a captured or built tree of devices.
 SysfsBus deviceBus()
 {
-    const char *root = std::getenv("VORDA_SYSFS_ROOT");
-    return SysfsBus(root && *root ? root : "/sys/bus/pci/devices");
+    return SysfsBus(deviceFolder());
 }
 
 HandleTable &openCards()

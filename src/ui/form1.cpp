@@ -1,8 +1,12 @@
 #include "form1.h"
 
+#include "announce.h"
+#include "captionfont.h"
 #include "commands.h"
 #include "fatalerror.h"
+#include "form1accessibility.h"
 #include "hexkeyfilter.h"
+#include "onscreen.h"
 #include "showinfo.h"
 #include "shutdown.h"
 #include "twips.h"
@@ -56,16 +60,15 @@ Form1::Form1(CardApi &cards, const CardTable &table, QWidget *parent)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Tarnwell"));
-    QFont font(QString::fromLatin1(kFontFamily));
-    font.setPointSizeF(kFontPointSize);
-    setFont(font);
 
     const QRect client = twipsRect(*this, 4785, 3180, 6465, 5115);
-    setFixedSize(client.size());
-    // Placed before showing, so that the window manager puts the client area here.
-    setGeometry(client);
+    // A least size, not a fixed one: a Wayland compositor ends a client whose
+    // window cannot take the size of a maximize; the controls keep their places.
+    setMinimumSize(client.size());
+    keepOnScreen(*this, client);
 
     buildControls();
+    setFont(chooseCaptionFont(*this));
     setTabOrder();
     connectEvents();
 }
@@ -128,6 +131,14 @@ void Form1::connectEvents()
     auto *hexKeys = new HexKeyFilter(this);
     for (QLineEdit *box : {Text2, Text5, Text6})
         box->installEventFilter(hexKeys);
+    setUpAccessibility(*this);
+}
+
+void Form1::showStatus(const QString &text)
+{
+    Label7->setText(text);
+    // A screen reader reads the window's description when the window opens.
+    setAccessibleDescription(text);
 }
 
 void Form1::readCard()
@@ -138,6 +149,8 @@ void Form1::readCard()
             Label11->setText(*outcome.word);
         if (outcome.message)
             ShowInfo(*outcome.message);
+        else if (outcome.word)
+            announce(this, QStringLiteral("数值 ") + *outcome.word);
     });
 }
 

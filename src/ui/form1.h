@@ -16,12 +16,13 @@ class Form1 : public QWidget
 {
     Q_OBJECT
 public:
-    static constexpr const char *kFontFamily = "WenQuanYi Micro Hei";
-    // The size at which every caption fits its design box, the instruction
-    // labels on two lines each.
-    static constexpr double kFontPointSize = 7.5;
-
     Form1(CardApi &cards, const CardTable &table, QWidget *parent = nullptr);
+
+    // Whether the window's close has given the cards back.
+    bool unloaded() const { return m_unloaded; }
+
+    // The status line, which is also the window's description.
+    void showStatus(const QString &text);
 
     QLabel *Label7;
     QGroupBox *Frame2;
