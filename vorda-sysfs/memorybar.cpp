@@ -1,5 +1,7 @@
 #include "memorybar.h"
 
+#include "lockdown.h"
+#include "mappedword.h"
 #include "report.h"
 
 #include <cerrno>
@@ -10,12 +12,6 @@
 #include <unistd.h>
 
 namespace {
-
-// One 16-bit load or store, whatever the address's alignment: the card must
-// see a single word access, never two byte accesses. GCC and Clang emit one
-// 16-bit move for it on x86, and the type's alignment of 1 keeps odd
-// addresses defined.
-typedef volatile uint16_t UnalignedWord __attribute__((aligned(1)));
 
 uint64_t pageSize()
 {
@@ -38,14 +34,14 @@ uint16_t MemoryBar::read(uint64_t offset)
     unsigned char *base = bytes();
     if (!base)
         return 0xFFFF;
-    return *reinterpret_cast<UnalignedWord *>(base + offset);
+    return loadWord(base + offset);
 }
 
 void MemoryBar::write(uint64_t offset, uint16_t value)
 {
     unsigned char *base = bytes();
     if (base)
-        *reinterpret_cast<UnalignedWord *>(base + offset) = value;
+        storeWord(base + offset, value);
 }
 
 unsigned char *MemoryBar::bytes()
@@ -78,6 +74,9 @@ void MemoryBar::map()
     m_mapping = Mapping::map(m_file.get(), mapped);
     if (!m_mapping) {
         m_mapFailed = true;
-        reportSystemError(m_device, "cannot map", m_path, errno);
+        if (errno == EPERM && kernelLockedDown())
+            report(m_device, "cannot map " + m_path.native() + ": " + lockdownReason());
+        else
+            reportSystemError(m_device, "cannot map", m_path, errno);
     }
 }
