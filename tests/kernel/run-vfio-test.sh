@@ -13,6 +13,7 @@
 # Exits 0 on pass, 1 on failure, 77 when QEMU, the kernel, its VFIO modules or busybox is missing.
 # KERNEL, QEMU, BUSYBOX and QBOOT override where those are looked for.
 set -euo pipefail
+# shellcheck source=tests/kernel/bootlib.sh
 source "$(dirname "$0")/bootlib.sh"
 
 [[ $# -eq 3 && -x $1 && -x $2 && -r $3 ]] || fail "usage: $0 KERNELTEST VFIOTEST UDEVRULE"
