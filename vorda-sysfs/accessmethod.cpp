@@ -26,7 +26,8 @@ std::unique_ptr<Card> openVfioCard(
     for (int index = 0; index < kBarCount; ++index)
         if (device->barLength(index) != 0)
             bars[index] = std::make_unique<VfioBar>(device, index);
-    return std::make_unique<Card>(DecodingEnable(), std::move(bars));
+    return std::make_unique<Card>(
+        deviceFolder.filename().string(), deviceFolder, DecodingEnable(), std::move(bars));
 }
 
 } // namespace

@@ -1,11 +1,11 @@
 #include "vfiobar.h"
 
-uint16_t VfioBar::read(uint64_t offset)
+int VfioBar::read(uint64_t offset, uint16_t &word)
 {
-    return m_device->read(m_index, offset).value_or(0xFFFF);
+    return m_device->read(m_index, offset, word);
 }
 
-void VfioBar::write(uint64_t offset, uint16_t value)
+int VfioBar::write(uint64_t offset, uint16_t value)
 {
-    m_device->write(m_index, offset, value);
+    return m_device->write(m_index, offset, value);
 }

@@ -106,55 +106,40 @@ void VfioDevice::letGo()
     m_gone = true;
 }
 
-bool VfioDevice::fail(const std::string &reason)
-{
-    m_lastFailure = reason;
-    return false;
-}
-
-std::optional<uint16_t> VfioDevice::read(int index, uint64_t offset)
-{
-    const std::lock_guard guard(m_lock);
-    if (m_gone) {
-        fail(m_device + ": gone: the kernel removed the device");
-        return std::nullopt;
-    }
-    Region &region = m_regions[index];
-    if (region.mapping)
-        return loadWord(region.mapping.bytes() + offset);
-    unsigned char bytes[sizeof(uint16_t)];
-    const ssize_t got
-        = pread(m_file.get(), bytes, sizeof bytes, static_cast<off_t>(region.offset + offset));
-    if (got != sizeof bytes) {
-        fail(m_device + ": cannot read region " + std::to_string(index) + ": "
-            + (got < 0 ? std::strerror(errno) : "short read"));
-        return std::nullopt;
-    }
-    return static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
-}
-
-bool VfioDevice::write(int index, uint64_t offset, uint16_t value)
+int VfioDevice::read(int index, uint64_t offset, uint16_t &word)
 {
     const std::lock_guard guard(m_lock);
     if (m_gone)
-        return fail(m_device + ": gone: the kernel removed the device");
+        return ENODEV;
+    Region &region = m_regions[index];
+    if (region.mapping) {
+        word = loadWord(region.mapping.bytes() + offset);
+        return 0;
+    }
+    unsigned char bytes[sizeof(uint16_t)];
+    const ssize_t got
+        = pread(m_file.get(), bytes, sizeof bytes, static_cast<off_t>(region.offset + offset));
+    if (got != sizeof bytes)
+        return got < 0 ? errno : EIO;
+    word = static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
+    return 0;
+}
+
+int VfioDevice::write(int index, uint64_t offset, uint16_t value)
+{
+    const std::lock_guard guard(m_lock);
+    if (m_gone)
+        return ENODEV;
     Region &region = m_regions[index];
     if (region.mapping) {
         storeWord(region.mapping.bytes() + offset, value);
-        return true;
+        return 0;
     }
     const unsigned char bytes[sizeof(uint16_t)]
         = {static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8)};
     const ssize_t written
         = pwrite(m_file.get(), bytes, sizeof bytes, static_cast<off_t>(region.offset + offset));
     if (written != sizeof bytes)
-        return fail(m_device + ": cannot write region " + std::to_string(index) + ": "
-            + (written < 0 ? std::strerror(errno) : "short write"));
-    return true;
-}
-
-std::string VfioDevice::lastFailure() const
-{
-    const std::lock_guard guard(m_lock);
-    return m_lastFailure;
+        return written < 0 ? errno : EIO;
+    return 0;
 }

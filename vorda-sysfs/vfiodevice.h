@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
 
 // A card's device opened through VFIO, with its BARs as the kernel's regions
@@ -37,12 +36,10 @@ public:
     // 0 for a BAR the device does not have.
     uint64_t barLength(int index) const { return m_regions[index].length; }
 
-    // offset + 2 <= barLength(index). Nothing when the access failed; the
-    // reason is then in lastFailure().
-    std::optional<uint16_t> read(int index, uint64_t offset);
-    bool write(int index, uint64_t offset, uint16_t value);
-
-    std::string lastFailure() const;
+    // offset + 2 <= barLength(index). As Bar's: 0 or the errno of the
+    // failure, ENODEV once the device is gone.
+    int read(int index, uint64_t offset, uint16_t &word);
+    int write(int index, uint64_t offset, uint16_t value);
 
 private:
     struct Region
@@ -61,7 +58,6 @@ private:
     bool readRegions();
     bool watchForRemoval();
     void letGo();
-    bool fail(const std::string &reason);
 
     const std::string m_device;
     mutable std::mutex m_lock;
@@ -69,7 +65,6 @@ private:
     FileDescriptor m_file;
     std::array<Region, kBarCount> m_regions;
     bool m_gone = false;
-    std::string m_lastFailure;
     FileDescriptor m_requestEvent;
     // Declared last so that the watching thread ends before anything it
     // touches goes.

@@ -1,15 +1,22 @@
+#include "exitsignals.h"
 #include "fatalerror.h"
 #include "form1.h"
+#include "lastresortclose.h"
 #include "module1.h"
+#include "platformchoice.h"
 #include "vordalibrary.h"
 
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
+    preferPlatform();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tarnwell"));
     QApplication::setApplicationDisplayName(QStringLiteral("Tarnwell"));
+    // A signal closes every window as the user would: the window's close
+    // gives the cards back, and a box shown at that moment goes too.
+    const ExitSignals signalsLeave(&QApplication::closeAllWindows);
 
     VordaLibrary cards;
     CardTable table;
@@ -19,9 +26,13 @@ int main(int argc, char *argv[])
     } catch (const std::exception &error) {
         reportFatalError(error.what());
         return 2;
+    } catch (...) {
+        reportFatalError("unknown error");
+        return 2;
     }
     if (!form)
         return 1;
+    const LastResortClose lastResort(cards, table, [&form] { return form->unloaded(); });
     const int status = QApplication::exec();
     return cards.failed() ? 2 : status;
 }

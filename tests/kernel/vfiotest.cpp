@@ -91,6 +91,11 @@ public:
     {
         PLX9052_WriteWord(m_handle, region, offset, value);
     }
+    std::string takeError() const
+    {
+        const char *reason = PLX9052_TakeError(m_handle);
+        return reason ? reason : "";
+    }
 
 private:
     int32_t m_handle = 0;
@@ -151,14 +156,16 @@ int refusedOpen(int32_t vendor, int32_t device, int32_t index)
     return PLX9052_Open(&slot, vendor, device, index, 0) == 0 && slot == 0 ? 0 : 1;
 }
 
-// Through the resource files of a card bound to no driver, under lockdown: the memory BAR fails.
+// Through the resource files of a card bound to no driver, under lockdown: the memory BAR fails,
+// and its reason goes to stderr for the first process to judge.
 int sysfsUnderLockdown()
 {
     Card card(rtlVendor, rtlDevice, 1);
     if (!card.isOpen())
         return 1;
-    card.write(rtlIoRegion, 0, 0x1234);
-    return card.read(rtlMemRegion, 0) == noValue ? 0 : 2;
+    const bool failed = card.read(rtlMemRegion, 0) == noValue;
+    std::fprintf(stderr, "%s\n", card.takeError().c_str());
+    return failed ? 0 : 2;
 }
 
 int memberWithoutLockedMemory()
@@ -209,7 +216,7 @@ void checkLockdown(Report &report)
             + std::to_string(refused.exitCode) + ")");
     report.check(
         contains(refused.stderrText, "lockdown") && contains(refused.stderrText, "vfio-pci"),
-        "the reason names lockdown and says to bind the card to vfio-pci");
+        "its reason from PLX9052_TakeError names lockdown and says to bind the card to vfio-pci");
 
     report.check(
         bindTo(rtlCard1, "vfio-pci") == "vfio-pci", "rtl8139 card 1 bound to vfio-pci again");
@@ -304,8 +311,13 @@ void checkRemoval(Report &report)
     report.check(done == child && WIFEXITED(status) && WEXITSTATUS(status) == 0 && seconds < 2,
         "remove of the open card 1 returns within 2 s");
     report.check(access((devices + rtlCard1).c_str(), F_OK) != 0, "card 1 is gone from the bus");
-    report.check(card.read(rtlIoRegion, 0) == noValue && card.read(rtlMemRegion, 0) == noValue,
-        "the next reads of card 1 fail");
+    const bool readFailed = card.read(rtlIoRegion, 0) == noValue;
+    const std::string reason = card.takeError();
+    std::printf("the next read of card 1 said: %s\n", reason.c_str());
+    report.check(readFailed && contains(reason, "gone"),
+        "the next read of card 1 fails, and PLX9052_TakeError says the card is gone");
+    card.write(rtlMemRegion, 0, 0x1234);
+    report.check(contains(card.takeError(), "gone"), "so does the next write");
 }
 
 } // namespace
