@@ -1,5 +1,7 @@
 #include "sigbusguard.h"
 
+#include "mappedword.h"
+
 #include <atomic>
 #include <cerrno>
 #include <csetjmp>
@@ -7,12 +9,6 @@
 #include <mutex>
 
 namespace {
-
-// One 16-bit load or store, whatever the address's alignment: the card must
-// see a single word access, never two byte accesses. GCC and Clang emit one
-// 16-bit move for it on x86, and the type's alignment of 1 keeps odd
-// addresses defined.
-typedef volatile uint16_t UnalignedWord __attribute__((aligned(1)));
 
 struct Access
 {
@@ -78,7 +74,7 @@ void install()
 }
 
 // Runs move on the two bytes at address; false when they raised SIGBUS.
-template<typename Move> bool guarded(const volatile unsigned char *address, Move &&move)
+template<typename Move> bool guarded(const unsigned char *address, Move &&move)
 {
     install();
     Access access;
@@ -96,12 +92,12 @@ template<typename Move> bool guarded(const volatile unsigned char *address, Move
 
 } // namespace
 
-bool guardedLoad(const volatile unsigned char *address, uint16_t &word)
+bool guardedLoad(unsigned char *address, uint16_t &word)
 {
-    return guarded(address, [&] { word = *reinterpret_cast<const UnalignedWord *>(address); });
+    return guarded(address, [&] { word = loadWord(address); });
 }
 
-bool guardedStore(volatile unsigned char *address, uint16_t value)
+bool guardedStore(unsigned char *address, uint16_t value)
 {
-    return guarded(address, [&] { *reinterpret_cast<UnalignedWord *>(address) = value; });
+    return guarded(address, [&] { storeWord(address, value); });
 }

@@ -14,5 +14,5 @@
 // Handlers installed for SIGBUS after that first access take the guard's place.
 
 // False when the access raised SIGBUS.
-bool guardedLoad(const volatile unsigned char *address, uint16_t &word);
-bool guardedStore(volatile unsigned char *address, uint16_t value);
+bool guardedLoad(unsigned char *address, uint16_t &word);
+bool guardedStore(unsigned char *address, uint16_t value);

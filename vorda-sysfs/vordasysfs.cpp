@@ -1,5 +1,6 @@
 // The exported face of the card library for real cards, reached through
 // the kernel's sysfs PCI folder.
+#include "accessmethod.h"
 #include "card.h"
 #include "countedcards.h"
 #include "decodingshares.h"
@@ -118,8 +119,8 @@ int16_t PLX9052_Open(
                     + " found)");
             return 0;
         }
-        std::unique_ptr<Card> card
-            = Card::open(devices[static_cast<std::size_t>(cardIndex)].folder, decodingShares());
+        std::unique_ptr<Card> card = openCard(
+            devices[static_cast<std::size_t>(cardIndex)].folder, "/dev/vfio", decodingShares());
         if (!card)
             return 0;
         *handleSlot = openCards().insert(std::move(card));

@@ -48,8 +48,8 @@ void plainHandler(int)
     void *mapped = mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_SHARED, fileno(file), 0);
     if (mapped == MAP_FAILED)
         _exit(kSetUpFailed);
-    auto *present = static_cast<volatile unsigned char *>(mapped);
-    volatile unsigned char *pastTheEnd = present + page;
+    auto *present = static_cast<unsigned char *>(mapped);
+    unsigned char *pastTheEnd = present + page;
 
     struct sigaction action = {};
     sigemptyset(&action.sa_mask);
@@ -86,7 +86,7 @@ void plainHandler(int)
             _exit(kGuardFailedTheAccess);
         break;
     case Fault::OutsideTheGuard:
-        word = *pastTheEnd;
+        word = *static_cast<volatile unsigned char *>(pastTheEnd);
         break;
     case Fault::SentByKill:
         kill(getpid(), SIGBUS);
