@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """The built program on Wayland itself, under a headless weston: the window
 comes up, takes a maximize asked through its own window handle, shows the
-status line, reads a card, shows a box that takes a maximize too, and Exit
-gives the five closes and status 0. A driver plugin loaded into the program
+status line, reads a card (the refused character of the offset ringing the
+desktop's bell), shows a box that takes a maximize too, and Exit gives the
+five closes and status 0. A driver plugin loaded into the program
 does the asking, typing and clicking (the compositor has no input devices);
 weston's screenshooter takes the pictures.
 
@@ -19,6 +20,7 @@ from e2e_window import closes, expect_equal, started_handles
 from xsession import Failure, wait_for
 
 SKIP = 77
+BELL = "/usr/share/sounds/freedesktop/stereo/bell.oga"
 
 
 def skip(message):
@@ -115,12 +117,21 @@ def main():
     with tempfile.TemporaryDirectory() as workdir, Weston(workdir) as weston:
         report = Report(os.path.join(workdir, "report"))
         trace = Trace(os.path.join(workdir, "trace"))
+        # The refused g rings the desktop's "bell" through libcanberra's ALSA
+        # driver, here into a file in place of a sound card.
+        home = os.path.join(workdir, "home")
+        os.mkdir(home)
+        sound = os.path.join(workdir, "bell.raw")
+        with open(os.path.join(home, ".asoundrc"), "w") as asoundrc:
+            asoundrc.write('pcm.!default { type file; slave.pcm "null"; file "%s"; '
+                           'format "raw" }\n' % sound)
         # Qt's Wayland text input needs a seat, which a headless weston lacks,
         # to take the driver's key events; the compose input method needs none.
         env = dict(weston.env, QT_QPA_PLATFORM="wayland", QT_IM_MODULE="compose",
                    QT_PLUGIN_PATH=plugindir,
                    QT_QPA_GENERIC_PLUGINS="tarnwelldriver", TARNWELL_DRIVER_REPORT=report.path,
-                   LD_LIBRARY_PATH=simdir, VORDA_SIM_TRACE=trace.path)
+                   LD_LIBRARY_PATH=simdir, VORDA_SIM_TRACE=trace.path,
+                   HOME=home, CANBERRA_DRIVER="alsa")
         stderr_path = os.path.join(workdir, "program.log")
         with open(stderr_path, "w") as stderr:
             program = subprocess.Popen([program_path], env=env, stderr=stderr)
@@ -157,6 +168,12 @@ def main():
                 program.wait()
         expect_equal("the exit status", status, 0)
         expect_equal("the calls after Exit", trace.trace()[4:], closes(handles))
+        if not os.path.exists(BELL):
+            raise Failure(BELL + " is missing (package sound-theme-freedesktop)")
+        rung = os.path.getsize(sound) if os.path.exists(sound) else 0
+        if rung == 0:
+            raise Failure("the refused character rang no bell")
+        print("bell: %d bytes of sound" % rung)
         print("%s; box: %s; sizes: %s" % (maximized, box, report.lines()[:3]))
     print("wayland: passed")
 
