@@ -60,6 +60,11 @@ class Weston:
             self.process.wait()
         self.log.close()
 
+    def kill(self):
+        """Ends the compositor at once, as a crash would."""
+        self.process.kill()
+        self.process.wait()
+
     def screenshot(self, path):
         before = set(os.listdir(self.workdir))
         subprocess.run(["weston-screenshooter"], env=self.env, cwd=self.workdir,
@@ -174,7 +179,30 @@ def main():
         if rung == 0:
             raise Failure("the refused character rang no bell")
         print("bell: %d bytes of sound" % rung)
-        print("%s; box: %s; sizes: %s" % (maximized, box, report.lines()[:3]))
+
+    # The compositor dies under the shown window: Qt ends the process with
+    # _exit(1) right after its warning, and the cards are still closed, once.
+    with tempfile.TemporaryDirectory() as workdir, Weston(workdir) as weston:
+        report = Report(os.path.join(workdir, "report"))
+        trace = Trace(os.path.join(workdir, "trace"))
+        env = dict(weston.env, QT_QPA_PLATFORM="wayland", QT_PLUGIN_PATH=plugindir,
+                   QT_QPA_GENERIC_PLUGINS="tarnwelldriver", TARNWELL_DRIVER_REPORT=report.path,
+                   LD_LIBRARY_PATH=simdir, VORDA_SIM_TRACE=trace.path)
+        program = subprocess.Popen([program_path], env=env, stderr=subprocess.PIPE, text=True)
+        try:
+            handles = started_handles(trace)
+            report.wait_line("shot window", program)
+            weston.kill()
+            status = program.wait(15)
+        finally:
+            if program.poll() is None:
+                program.kill()
+                program.wait()
+        said = program.stderr.read().strip().splitlines()
+        expect_equal("the calls after the compositor's death", trace.trace()[3:],
+                     closes(handles))
+        print("after the compositor's death: exit status %d, five closes; stderr: %s"
+              % (status, said[-1:]))
     print("wayland: passed")
 
 
