@@ -117,6 +117,10 @@ class Trace:
 
 def main():
     program_path, simdir, outdir, plugindir = sys.argv[1:5]
+    # Under LeakSanitizer, full stacks, so that the suppressions for Qt's
+    # Wayland platform and Mesa match.
+    if os.environ.get("LSAN_OPTIONS"):
+        os.environ["LSAN_OPTIONS"] += ":fast_unwind_on_malloc=0"
     if shutil.which("weston") is None:
         skip("weston is not installed (scripts/setup-debian.sh test installs it)")
     with tempfile.TemporaryDirectory() as workdir, Weston(workdir) as weston:
