@@ -6,6 +6,8 @@
 //
 // Usage: vfiotest CARDGROUP
 //   CARDGROUP   the group that the udev rule has given the cards' group nodes to
+//        vfiotest --without-remapping
+//   on an IOMMU that does not remap interrupts: only the reason for that
 // The checks run their other processes as `vfiotest --child NAME`: a process of its own, which
 // holds none of the first one's descriptors, as a second program would.
 
@@ -326,18 +328,36 @@ void checkRemoval(Report &report)
     }
 }
 
+// Without interrupt remapping the kernel refuses the group; the reason says what to do.
+void checkWithoutRemapping(Report &report)
+{
+    const UserRun run = runAsUser(0, 0, {}, [] { return runChild("refused-rtl8139-card-0"); });
+    std::printf("open without interrupt remapping said: %s\n", run.stderrText.c_str());
+    report.check(run.exited && run.exitCode == 0,
+        "card 0 does not open on an IOMMU that does not remap interrupts");
+    report.check(contains(run.stderrText, "IOMMU group ")
+            && contains(run.stderrText, "does not remap interrupts")
+            && contains(run.stderrText, "allow_unsafe_interrupts=1"),
+        "its reason names the group, the missing remapping and the way past it");
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     if (argc == 3 && std::strcmp(argv[1], "--child") == 0)
         return child(argv[2]);
+    setvbuf(stdout, nullptr, _IOLBF, 0);
+    if (argc == 2 && std::strcmp(argv[1], "--without-remapping") == 0) {
+        Report report;
+        checkWithoutRemapping(report);
+        return report.verdict();
+    }
     if (argc != 2 || std::atol(argv[1]) <= 0) {
         std::printf("VFIOTEST FAIL: usage: vfiotest CARDGROUP\n");
         return EXIT_FAILURE;
     }
     const auto cardGroup = static_cast<gid_t>(std::atol(argv[1]));
-    setvbuf(stdout, nullptr, _IOLBF, 0);
 
     Report report;
     checkMemberWithoutLockedMemory(report, cardGroup);
