@@ -2,10 +2,12 @@
 // the emulated devices through the five exported functions and prints one line per check and a
 // verdict line on the console, which the driver script reads.
 //
-// Usage: kerneltest MAC0 MAC1 SHMSIZE CARDGROUP
+// Usage: kerneltest MAC0 MAC1 SHMSIZE CARDGROUP [carrier]
 //   MAC0, MAC1  station addresses of the rtl8139 at the lower and the higher PCI address
 //   SHMSIZE     length of the ivshmem shared-memory BAR (the host file)
-//   CARDGROUP   the group that the udev rule has been applied for, on the TPCI200 carrier
+//   CARDGROUP   the group that a udev rule has given access to
+//   carrier     the rule gave CARDGROUP region 3 of the TPCI200 carrier; without it, it gave the
+//               group card 1 (the second rtl8139) whole
 
 #include "asuser.h"
 #include "plx9052.h"
@@ -353,9 +355,10 @@ int asGroupMember()
 }
 
 // A user other than root may not open the device files: Open fails and says why on stderr. A
-// member of the group that the udev rule was applied for reaches the carrier's region 3, and
-// nothing else of it.
-void checkUserAccess(Report &report, gid_t cardGroup)
+// member of the group that the udev rule was applied for reaches what the rule gave it: card 1
+// whole, or the carrier's region 3 and nothing else of it.
+void checkUserAccess(
+    Report &report, const std::array<Mac, 2> &macs, gid_t cardGroup, bool carrierGranted)
 {
     const UserRun denied = runAsUser(nobody, nobody, {}, [] {
         int32_t slot = 0;
@@ -368,6 +371,26 @@ void checkUserAccess(Report &report, gid_t cardGroup)
             && (denied.stderrText.find("/sys/bus/pci/devices/0000:") != std::string::npos
                 || denied.stderrText.find("/dev/vfio/") != std::string::npos),
         "its stderr names the device file (the group node when bound to vfio-pci) and the reason");
+
+    if (!carrierGranted) {
+        const uint16_t expected = macWord(macs[1], 0);
+        const UserRun granted = runAsUser(nobody, nobody, {cardGroup}, [expected] {
+            const Card card(rtlVendor, rtlDevice, 1);
+            if (!card.isOpen())
+                return 1;
+            return card.read(rtlIoRegion, 0) == expected && card.read(rtlMemRegion, 0) == expected
+                ? 0
+                : 2;
+        });
+        if (!granted.stderrText.empty())
+            std::printf(
+                "open of card 1 in group %u said: %s\n", cardGroup, granted.stderrText.c_str());
+        report.check(granted.exited && granted.exitCode == 0,
+            "card 1 opens for uid 65534 in group " + std::to_string(cardGroup)
+                + " and reads its station address through both paths (child exit "
+                + std::to_string(granted.exitCode) + ")");
+        return;
+    }
 
     const UserRun member = runAsUser(nobody, nobody, {cardGroup}, asGroupMember);
     if (!member.stderrText.empty())
@@ -390,9 +413,10 @@ void checkUserAccess(Report &report, gid_t cardGroup)
 int main(int argc, char **argv)
 {
     std::array<Mac, 2> macs {};
-    if (argc != 5 || !parseMac(argv[1], macs[0]) || !parseMac(argv[2], macs[1])
+    const bool carrierGranted = argc == 6 && std::strcmp(argv[5], "carrier") == 0;
+    if ((argc != 5 && !carrierGranted) || !parseMac(argv[1], macs[0]) || !parseMac(argv[2], macs[1])
         || std::atol(argv[3]) <= 2 || std::atol(argv[4]) <= 0) {
-        std::printf("KERNELTEST FAIL: usage: kerneltest MAC0 MAC1 SHMSIZE CARDGROUP\n");
+        std::printf("KERNELTEST FAIL: usage: kerneltest MAC0 MAC1 SHMSIZE CARDGROUP [carrier]\n");
         return EXIT_FAILURE;
     }
     const auto shmLength = static_cast<int32_t>(std::atol(argv[3]));
@@ -401,7 +425,7 @@ int main(int argc, char **argv)
 
     Report report;
     checkFinding(report);
-    checkUserAccess(report, cardGroup);
+    checkUserAccess(report, macs, cardGroup, carrierGranted);
     {
         std::array<Card, 2> cards = {Card(rtlVendor, rtlDevice, 0), Card(rtlVendor, rtlDevice, 1)};
         report.check(cards[0].isOpen() && cards[1].isOpen(), "both rtl8139 open");

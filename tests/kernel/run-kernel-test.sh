@@ -89,7 +89,7 @@ for device in /sys/bus/pci/devices/*; do
 done
 echo "KERNELTEST udev rule for ${ruled##*/}:"
 sh -ex /udev-rule.sh
-/kerneltest $mac0 $mac1 $shmSize $cardGroup
+/kerneltest $mac0 $mac1 $shmSize $cardGroup carrier
 echo "KERNELTEST EXIT \$?"
 poweroff -f
 EOF
