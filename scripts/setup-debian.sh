@@ -4,11 +4,12 @@
 set -euo pipefail
 
 declare -A packages=(
-    [build]="cmake ninja-build g++ qt6-base-dev fonts-wqy-microhei"
+    [build]="cmake ninja-build g++ qt6-base-dev scdoc fonts-wqy-microhei"
     [demo]=""
     [bench]="xvfb xauth openbox xdotool x11-utils time"
     [test]="libbenchmark-dev clang libclang-rt-14-dev xvfb xauth openbox xdotool xclip x11-utils
-            imagemagick python3 pkg-config qemu-system-x86 linux-image-cloud-amd64 busybox-static cpio"
+            imagemagick python3 pkg-config qemu-system-x86 linux-image-cloud-amd64 busybox-static cpio
+            udev dpkg-dev debhelper lintian mmdebstrap appstream desktop-file-utils"
 )
 
 wanted=()

@@ -4,12 +4,17 @@
 #include "vordalibrary.h"
 
 #include <QApplication>
+#include <QIcon>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tarnwell"));
     QApplication::setApplicationDisplayName(QStringLiteral("Tarnwell"));
+    // Wayland desktops match the window to tarnwell.desktop by this name; the
+    // icon is the one installed in the hicolor theme.
+    QGuiApplication::setDesktopFileName(QStringLiteral("tarnwell"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("tarnwell")));
 
     VordaLibrary cards;
     CardTable table;
