@@ -59,7 +59,9 @@ measure() {
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-tarnwell=(env LD_LIBRARY_PATH="$build/lib/tarnwell-sim" "$build/bin/tarnwell")
+# CMake names where it put the program and the simulated library.
+tarnwell=(env LD_LIBRARY_PATH="$(sed -n 's/^sim_library_dir=//p' "$build/tarnwell-paths")"
+          "$(sed -n 's/^program=//p' "$build/tarnwell-paths")")
 minimal=("$build/bin/minimalwindow")
 # One run of each to warm the caches, then the two in turn.
 measure Tarnwell "${tarnwell[@]}" >/dev/null

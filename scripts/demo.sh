@@ -7,5 +7,8 @@ scripts/setup-debian.sh build demo
 build=${TARNWELL_BUILD_DIR:-build}
 cmake -S . -B "$build" -G Ninja
 cmake --build "$build" --target tarnwell vorda_sim
-LD_LIBRARY_PATH="$PWD/$build/lib/tarnwell-sim${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" \
-    exec "$build/bin/tarnwell"
+# The library folder follows the install layout (lib/x86_64-linux-gnu with
+# prefix /usr); CMake names it in tarnwell-paths.
+program=$(sed -n 's/^program=//p' "$build/tarnwell-paths")
+sim_library_dir=$(sed -n 's/^sim_library_dir=//p' "$build/tarnwell-paths")
+LD_LIBRARY_PATH="$sim_library_dir${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" exec "$program"

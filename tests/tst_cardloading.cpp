@@ -11,6 +11,7 @@ class TestCardLoading : public QObject
     Q_OBJECT
 private slots:
     void nothingIsLoadedBeforeTheFirstCall();
+    void missingLibraryFailsAtTheFirstCall_data();
     void missingLibraryFailsAtTheFirstCall();
     void missingFunctionFailsOnlyItsOwnCall();
     void loadedLibraryServesEveryCall();
@@ -38,19 +39,35 @@ void TestCardLoading::nothingIsLoadedBeforeTheFirstCall()
     QVERIFY(fixtureCalls().startsWith("CountCards;"));
 }
 
+void TestCardLoading::missingLibraryFailsAtTheFirstCall_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("absolute path of no file")
+        << QString("/nonexistent-tarnwell/libtarnwell-no-such-library.so")
+        << QString("cannot open shared object file");
+    // dlopen would search for it, the current folder too.
+    QTest::newRow("bare file name of a library the loader finds")
+        << QString("libc.so.6") << QString("not an absolute path");
+    QTest::newRow("relative path") << QString("lib/libvorda.so") << QString("not an absolute path");
+}
+
 void TestCardLoading::missingLibraryFailsAtTheFirstCall()
 {
-    VordaLibrary cards("libtarnwell-no-such-library.so");
+    QFETCH(QString, file);
+    QFETCH(QString, reason);
+    VordaLibrary cards(file.toStdString());
     QVERIFY(!cards.failed());
     try {
         cards.PLX9052_CountCards(kPlxVendorId, kPlx9052DeviceId);
         QFAIL("the count did not fail");
     } catch (const CardLibraryError &error) {
         const QString what = QString::fromLocal8Bit(error.what());
-        QVERIFY2(what.contains("libtarnwell-no-such-library.so"), qPrintable(what));
-        QVERIFY2(what.contains("cannot open shared object file"), qPrintable(what));
+        QVERIFY2(what.contains(file), qPrintable(what));
+        QVERIFY2(what.contains(reason), qPrintable(what));
     }
     QVERIFY(cards.failed());
+    QCOMPARE(cards.loadedFile(), std::string());
 }
 
 void TestCardLoading::missingFunctionFailsOnlyItsOwnCall()
@@ -85,6 +102,7 @@ void TestCardLoading::loadedLibraryServesEveryCall()
     QCOMPARE(cards.PLX9052_ReadWord(table.CardHandle[1], 3, 0x10), int16_t(0xBEEF));
     cards.PLX9052_Close(table.CardHandle[1]);
     QVERIFY(!cards.failed());
+    QCOMPARE(cards.loadedFile(), std::string(SIM_LIBRARY));
 }
 
 QTEST_APPLESS_MAIN(TestCardLoading)

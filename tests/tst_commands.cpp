@@ -13,6 +13,8 @@ private slots:
     void write();
     void wordText_data();
     void wordText();
+    void failedCardCallIsTold_data();
+    void failedCardCallIsTold();
 };
 
 namespace {
@@ -217,6 +219,60 @@ void TestCommands::wordText()
     QFETCH(int, word);
     QFETCH(QString, text);
     QCOMPARE(::wordText(static_cast<int16_t>(word)), text);
+}
+
+void TestCommands::failedCardCallIsTold_data()
+{
+    QTest::addColumn<bool>("write");
+    QTest::addColumn<QString>("offset");
+    QTest::addColumn<QByteArray>("failure");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("word"); // "-": none, Label11 keeps its text
+    QTest::addColumn<QList<int32_t>>("asked");
+
+    const QList<int32_t> card1 {RecordingCards::handleOf(1)};
+    QTest::newRow("failed read: its reason, and no word")
+        << false << "10" << QByteArray("0000:03:00.0: the card is gone")
+        << QStringLiteral("读卡失败!\n0000:03:00.0: the card is gone") << "" << card1;
+    QTest::newRow("failed write: its reason")
+        << true << "10" << QByteArray("0000:03:00.0: kernel lockdown forbids it")
+        << QStringLiteral("写卡失败!\n0000:03:00.0: kernel lockdown forbids it") << "-" << card1;
+    QTest::newRow("read that the library does not call failed")
+        << false << "10" << QByteArray() << ""
+        << "AB" << card1;
+    QTest::newRow("write that the library does not call failed")
+        << true << "10" << QByteArray() << ""
+        << "-" << card1;
+    QTest::newRow("refused read asks nothing")
+        << false << "FF" << QByteArray("stale") << QStringLiteral("端口超限!") << "-"
+        << QList<int32_t>();
+    QTest::newRow("refused write asks nothing")
+        << true << "FF" << QByteArray("stale") << QStringLiteral("端口超限!") << "-"
+        << QList<int32_t>();
+}
+
+void TestCommands::failedCardCallIsTold()
+{
+    QFETCH(bool, write);
+    QFETCH(QString, offset);
+    QFETCH(QByteArray, failure);
+    QFETCH(QString, message);
+    QFETCH(QString, word);
+    QFETCH(QList<int32_t>, asked);
+
+    RecordingCards cards;
+    cards.word = 0x00AB;
+    cards.failure = failure;
+    CardTable table;
+    table.CardCount = 2;
+    table.CardHandle = {RecordingCards::handleOf(0), RecordingCards::handleOf(1), 0, 0, 0};
+
+    const CommandOutcome result = write ? writeCommand(cards, table, offset, u"1", u"1")
+                                        : readCommand(cards, table, offset, u"1");
+
+    QCOMPARE(result.message.value_or(QString()), message);
+    QCOMPARE(result.word.value_or("-"), word);
+    QCOMPARE(cards.errorsTaken, asked);
 }
 
 QTEST_APPLESS_MAIN(TestCommands)

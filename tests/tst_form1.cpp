@@ -125,7 +125,9 @@ void TestForm1::windowHasItsDesignClientArea()
     QCOMPARE(m_form->logicalDpiX(), 96);
     QCOMPARE(m_form->windowTitle(), QStringLiteral("Tarnwell"));
     QCOMPARE(m_form->size(), QSize(431, 341));
-    QCOMPARE(m_form->minimumSize(), m_form->maximumSize());
+    // It may grow (a maximize), never shrink below its design.
+    QCOMPARE(m_form->minimumSize(), QSize(431, 341));
+    QCOMPARE(m_form->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
     QCOMPARE(m_form->geometry().topLeft(), QPoint(319, 212));
 }
 
@@ -175,10 +177,14 @@ void TestForm1::enterAndEscapePressNoButton()
 
 void TestForm1::chosenFontIsInUse()
 {
+    // The build's set-up installs the first choice, WenQuanYi Micro Hei.
+    const QFontInfo window(m_form->font());
+    QCOMPARE(window.family(), QStringLiteral("WenQuanYi Micro Hei"));
+    QVERIFY2(window.pointSizeF() <= 9.0, qPrintable(QString::number(window.pointSizeF())));
     for (const QWidget *control : m_form->findChildren<QWidget *>()) {
         const QFontInfo used(control->font());
-        QCOMPARE(used.family(), QString::fromLatin1(Form1::kFontFamily));
-        QCOMPARE(used.pointSizeF(), Form1::kFontPointSize);
+        QCOMPARE(used.family(), window.family());
+        QCOMPARE(used.pointSizeF(), window.pointSizeF());
     }
 }
 

@@ -10,8 +10,9 @@
 #include <QTest>
 #include <QTimer>
 
-// The window's commands on real loaded libraries: the simulated cards, and a
-// library that lacks PLX9052_ReadWord (SIM_LIBRARY, NOREADWORD_LIBRARY).
+// The window's commands on real loaded libraries: the simulated cards, a
+// library that lacks PLX9052_ReadWord and one of the five functions alone
+// (SIM_LIBRARY, NOREADWORD_LIBRARY, FIVEFUNCTIONS_LIBRARY).
 class TestRegisterWindow : public QObject
 {
     Q_OBJECT
@@ -19,11 +20,15 @@ private slots:
     void init();
     void cleanup();
     void writtenWordReadsBack();
+    void statusLineToolTipNamesTheLibraryFile();
     void unfitValueIsRefusedAndWritesNothing();
     void refusalKeepsTheWordShown();
     void onlyOffsetAndValueBoxesAreFiltered_data();
     void onlyOffsetAndValueBoxesAreFiltered();
     void missingReadFunctionEndsTheProgramAtTheFirstRead();
+    void failedReadEmptiesTheWordAndTellsWhy();
+    void failedWriteTellsWhy();
+    void libraryWithoutReasonsWorksAsBefore();
 
 private:
     void start(const char *library);
@@ -50,6 +55,7 @@ void TestRegisterWindow::cleanup()
     m_cards.reset();
     m_boxes.reset();
     setAlertSoundFunction({});
+    qunsetenv("VORDA_SIM_FAIL_ACCESS");
 }
 
 void TestRegisterWindow::start(const char *library)
@@ -73,6 +79,12 @@ QString TestRegisterWindow::readBack(const QString &card, const QString &offset)
     retype(m_form->Text2, offset);
     QTest::mouseClick(m_form->Command1, Qt::LeftButton);
     return m_form->Label11->text();
+}
+
+void TestRegisterWindow::statusLineToolTipNamesTheLibraryFile()
+{
+    start(SIM_LIBRARY);
+    QCOMPARE(m_form->Label7->toolTip(), QStringLiteral(SIM_LIBRARY));
 }
 
 void TestRegisterWindow::writtenWordReadsBack()
@@ -160,6 +172,53 @@ void TestRegisterWindow::missingReadFunctionEndsTheProgramAtTheFirstRead()
         qPrintable(m_boxes->texts[0]));
     QVERIFY(m_form->Label11->text().isEmpty());
     QVERIFY(m_cards->failed());
+}
+
+namespace {
+const QString kFailedCard1
+    = QStringLiteral("simulated card 1: every access fails (VORDA_SIM_FAIL_ACCESS)");
+} // namespace
+
+void TestRegisterWindow::failedReadEmptiesTheWordAndTellsWhy()
+{
+    qputenv("VORDA_SIM_FAIL_ACCESS", "1");
+    start(SIM_LIBRARY);
+    QVERIFY(!readBack("0", "10").isEmpty());
+    QCOMPARE(m_boxes->texts, QStringList());
+
+    QCOMPARE(readBack("1", "10"), QString());
+    QCOMPARE(m_boxes->texts, QStringList {QStringLiteral("读卡失败!\n") + kFailedCard1});
+    QVERIFY(m_form->isVisible());
+    QVERIFY(!readBack("0", "10").isEmpty());
+    QCOMPARE(m_boxes->texts.size(), 1);
+}
+
+void TestRegisterWindow::failedWriteTellsWhy()
+{
+    qputenv("VORDA_SIM_FAIL_ACCESS", "1");
+    start(SIM_LIBRARY);
+    const QString shown = readBack("0", "10");
+    retype(m_form->Text4, "1");
+    retype(m_form->Text5, "10");
+    retype(m_form->Text6, "BEEF");
+    QTest::mouseClick(m_form->Command2, Qt::LeftButton);
+
+    QCOMPARE(m_boxes->texts, QStringList {QStringLiteral("写卡失败!\n") + kFailedCard1});
+    QCOMPARE(m_form->Label11->text(), shown);
+    retype(m_form->Text4, "0");
+    QTest::mouseClick(m_form->Command2, Qt::LeftButton);
+    QCOMPARE(m_boxes->texts.size(), 1);
+    QCOMPARE(readBack("0", "10"), QStringLiteral("BEEF"));
+}
+
+void TestRegisterWindow::libraryWithoutReasonsWorksAsBefore()
+{
+    start(FIVEFUNCTIONS_LIBRARY);
+    QCOMPARE(readBack("0", "10"), QStringLiteral("1234"));
+    retype(m_form->Text6, "1");
+    QTest::mouseClick(m_form->Command2, Qt::LeftButton);
+    QCOMPARE(m_boxes->texts, QStringList());
+    QVERIFY(!m_cards->failed());
 }
 
 QTEST_MAIN(TestRegisterWindow)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -26,6 +27,7 @@ SimConfig simConfigFromEnvironment()
     SimConfig config;
     readEnvironmentInt("VORDA_SIM_CARDS", config.count);
     readEnvironmentInt("VORDA_SIM_FAIL_OPEN", config.failOpen);
+    readEnvironmentInt("VORDA_SIM_FAIL_ACCESS", config.failAccess);
     return config;
 }
 
@@ -73,9 +75,28 @@ SimCards::Registers *SimCards::registersAt(int32_t handle, int32_t region, int32
     return &m_cards.at(card->second);
 }
 
+SimCards::Registers *SimCards::reachable(int32_t handle, int32_t region, int32_t offset)
+{
+    const auto card = m_openCards.find(handle);
+    std::string reason;
+    if (card == m_openCards.end())
+        reason = "no simulated card is open with handle " + std::to_string(handle);
+    else if (card->second == m_config.failAccess)
+        reason = "simulated card " + std::to_string(card->second)
+            + ": every access fails (VORDA_SIM_FAIL_ACCESS)";
+    else if (Registers *registers = registersAt(handle, region, offset))
+        return registers;
+    else
+        reason = "simulated card " + std::to_string(card->second) + ": region "
+            + std::to_string(region) + " offset " + std::to_string(offset)
+            + " is outside its registers";
+    m_errors[handle] = std::move(reason);
+    return nullptr;
+}
+
 uint16_t SimCards::read(int32_t handle, int32_t region, int32_t offset)
 {
-    const Registers *registers = registersAt(handle, region, offset);
+    const Registers *registers = reachable(handle, region, offset);
     if (!registers)
         return kNothing;
     return static_cast<uint16_t>((*registers)[offset] | (*registers)[offset + 1] << 8);
@@ -83,7 +104,7 @@ uint16_t SimCards::read(int32_t handle, int32_t region, int32_t offset)
 
 void SimCards::write(int32_t handle, int32_t region, int32_t offset, uint16_t value)
 {
-    Registers *registers = registersAt(handle, region, offset);
+    Registers *registers = reachable(handle, region, offset);
     if (!registers)
         return;
     (*registers)[offset] = static_cast<uint8_t>(value & 0xFF);
@@ -93,4 +114,15 @@ void SimCards::write(int32_t handle, int32_t region, int32_t offset, uint16_t va
 void SimCards::close(int32_t handle)
 {
     m_openCards.erase(handle);
+    m_errors.erase(handle);
+}
+
+const char *SimCards::takeError(int32_t handle)
+{
+    const auto error = m_errors.find(handle);
+    if (error == m_errors.end())
+        return nullptr;
+    m_taken = std::move(error->second);
+    m_errors.erase(error);
+    return m_taken.c_str();
 }

@@ -3,20 +3,24 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <string>
 
 struct SimConfig
 {
     int count = 2;
     int failOpen = -1; // the card index whose open fails, or none
+    int failAccess = -1; // the card index whose every read and write fails, or none
 };
 
-// Reads VORDA_SIM_CARDS and VORDA_SIM_FAIL_OPEN; unset or unreadable values
-// keep the defaults.
+// Reads VORDA_SIM_CARDS, VORDA_SIM_FAIL_OPEN and VORDA_SIM_FAIL_ACCESS;
+// unset or unreadable values keep the defaults.
 SimConfig simConfigFromEnvironment();
 
 // Simulated PLX 9052 cards: region 3 of each is 256 bytes of registers, read
 // and written as little-endian words at any byte offset. Contents are fixed at
 // start and differ from card to card; writes last as long as the process.
+// A read or write that fails (outside the registers, an unknown handle, the
+// card whose accesses are to fail) leaves its reason for takeError.
 class SimCards
 {
 public:
@@ -34,6 +38,9 @@ public:
     uint16_t read(int32_t handle, int32_t region, int32_t offset);
     void write(int32_t handle, int32_t region, int32_t offset, uint16_t value);
     void close(int32_t handle);
+    // The reason for the handle's latest failed access not yet taken, or nullptr;
+    // valid until the next call.
+    const char *takeError(int32_t handle);
 
 private:
     using Registers = std::array<uint8_t, kRegionBytes>;
@@ -41,10 +48,13 @@ private:
     static bool isPlx9052(int32_t vendorId, int32_t deviceId);
     // The registers that a handle's access at offset may touch, or nullptr.
     Registers *registersAt(int32_t handle, int32_t region, int32_t offset);
+    Registers *reachable(int32_t handle, int32_t region, int32_t offset);
     Registers &registersOf(int32_t cardIndex);
 
     SimConfig m_config;
     std::map<int32_t, Registers> m_cards; // by card index, created at first open
     std::map<int32_t, int32_t> m_openCards; // handle to card index
+    std::map<int32_t, std::string> m_errors; // by handle, until taken
+    std::string m_taken;
     int32_t m_lastHandle = 0x564F0000; // "VO": far from card numbers, never 0
 };

@@ -44,46 +44,81 @@ std::FILE *traceFile()
     std::fflush(file);
 }
 
+// Nothing may leave a function of the library, whatever it meets: a failure
+// gives the function's answer for nothing done.
+template<typename Result, typename Body> Result guarded(Result nothing, Body &&body) noexcept
+{
+    try {
+        return body();
+    } catch (...) {
+        return nothing;
+    }
+}
+
 } // namespace
 
 extern "C" {
 
 int16_t PLX9052_CountCards(int32_t vendorId, int32_t deviceId)
 {
-    const int16_t count = cards().count(vendorId, deviceId);
-    trace("PLX9052_CountCards %d %d -> %d", vendorId, deviceId, count);
-    return count;
+    return guarded<int16_t>(0, [&] {
+        const int16_t count = cards().count(vendorId, deviceId);
+        trace("PLX9052_CountCards %d %d -> %d", vendorId, deviceId, count);
+        return count;
+    });
 }
 
 int16_t PLX9052_Open(
     int32_t *handleSlot, int32_t vendorId, int32_t deviceId, int32_t cardIndex, int32_t reserved)
 {
-    const int32_t handle = handleSlot ? cards().open(vendorId, deviceId, cardIndex) : 0;
-    if (handle != 0)
-        *handleSlot = handle;
-    const int16_t result = handle != 0 ? 1 : 0;
-    trace("PLX9052_Open %d %d %d %d -> %d handle %d", vendorId, deviceId, cardIndex, reserved,
-        result, handle);
-    return result;
+    return guarded<int16_t>(0, [&] {
+        const int32_t handle = handleSlot ? cards().open(vendorId, deviceId, cardIndex) : 0;
+        if (handle != 0)
+            *handleSlot = handle;
+        const int16_t result = handle != 0 ? 1 : 0;
+        trace("PLX9052_Open %d %d %d %d -> %d handle %d", vendorId, deviceId, cardIndex, reserved,
+            result, handle);
+        return result;
+    });
 }
 
 int16_t PLX9052_ReadWord(int32_t handle, int32_t region, int32_t offset)
 {
-    const auto word = static_cast<int16_t>(cards().read(handle, region, offset));
-    trace("PLX9052_ReadWord %d %d %d -> %d", handle, region, offset, word);
-    return word;
+    return guarded<int16_t>(-1, [&] {
+        const auto word = static_cast<int16_t>(cards().read(handle, region, offset));
+        trace("PLX9052_ReadWord %d %d %d -> %d", handle, region, offset, word);
+        return word;
+    });
 }
 
 void PLX9052_WriteWord(int32_t handle, int32_t region, int32_t offset, int32_t value)
 {
-    cards().write(handle, region, offset, static_cast<uint16_t>(value & 0xFFFF));
-    trace("PLX9052_WriteWord %d %d %d %d", handle, region, offset, value);
+    guarded(0, [&] {
+        cards().write(handle, region, offset, static_cast<uint16_t>(value & 0xFFFF));
+        trace("PLX9052_WriteWord %d %d %d %d", handle, region, offset, value);
+        return 0;
+    });
 }
 
 void PLX9052_Close(int32_t handle)
 {
-    cards().close(handle);
-    trace("PLX9052_Close %d", handle);
+    guarded(0, [&] {
+        cards().close(handle);
+        trace("PLX9052_Close %d", handle);
+        return 0;
+    });
+}
+
+// Traced only when it gives a reason, so that a trace without failures holds
+// the five functions' calls alone.
+const char *PLX9052_TakeError(int32_t handle)
+{
+    return guarded<const char *>(nullptr, [&] {
+        const char *reason = cards().takeError(handle);
+        if (reason)
+            trace("PLX9052_TakeError %d -> %s", handle, reason);
+        return reason;
+    });
 }
 
 } // extern "C"

@@ -2,6 +2,12 @@
 
 #include <cstdint>
 
+// Failures of an access that no errno names.
+// The kernel took the mapping away during the access (SIGBUS).
+inline constexpr int kMappingWithdrawn = -1;
+// A regular file in place of the BAR's sysfs file ends before the BAR does.
+inline constexpr int kFileTooShort = -2;
+
 // One BAR of an open card, reached by 16-bit words. The card checks every
 // offset against length() before it calls read or write, so that no access
 // leaves the BAR.
@@ -17,9 +23,10 @@ public:
 
     uint64_t length() const { return m_length; }
 
-    // offset + 2 <= length(). A read that fails gives 0xFFFF.
-    virtual uint16_t read(uint64_t offset) = 0;
-    virtual void write(uint64_t offset, uint16_t value) = 0;
+    // offset + 2 <= length(). Both give 0, or the errno (or one of the codes
+    // above) of an access that failed; a read that fails leaves word alone.
+    virtual int read(uint64_t offset, uint16_t &word) = 0;
+    virtual int write(uint64_t offset, uint16_t value) = 0;
 
 private:
     uint64_t m_length;

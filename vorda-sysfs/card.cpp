@@ -1,5 +1,6 @@
 #include "card.h"
 
+#include "accessfailure.h"
 #include "filedescriptor.h"
 #include "iobar.h"
 #include "memorybar.h"
@@ -7,11 +8,15 @@
 #include "textfile.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <string>
+#include <utility>
 
-Card::Card(DecodingEnable decoding, Bars bars)
-    : m_decoding(std::move(decoding))
+Card::Card(std::string device, std::filesystem::path folder, DecodingEnable decoding, Bars bars)
+    : m_device(std::move(device))
+    , m_folder(std::move(folder))
+    , m_decoding(std::move(decoding))
     , m_bars(std::move(bars))
 { }
 
@@ -57,27 +62,64 @@ std::unique_ptr<Card> Card::open(const std::filesystem::path &deviceFolder)
         device, deviceFolder / "enable", deviceFolder / "config", neededDecoding);
     if (!decoding)
         return nullptr;
-    return std::make_unique<Card>(std::move(*decoding), std::move(bars));
+    return std::make_unique<Card>(device, deviceFolder, std::move(*decoding), std::move(bars));
 }
 
-Bar *Card::barFor(int32_t region, int32_t offset) const
+namespace {
+
+std::string barName(int32_t region)
 {
-    if (region < 0 || region >= kBarCount || offset < 0)
+    return "BAR " + std::to_string(region);
+}
+
+} // namespace
+
+Bar *Card::barFor(int32_t region, int32_t offset)
+{
+    Bar *bar = region >= 0 && region < kBarCount ? m_bars[region].get() : nullptr;
+    if (!bar) {
+        m_error = m_device + ": the card has no " + barName(region);
         return nullptr;
-    Bar *bar = m_bars[region].get();
-    if (!bar || static_cast<uint64_t>(offset) + sizeof(uint16_t) > bar->length())
+    }
+    if (offset < 0 || static_cast<uint64_t>(offset) + sizeof(uint16_t) > bar->length()) {
+        char where[32];
+        std::snprintf(where, sizeof where, offset < 0 ? "-%#x" : "%#x",
+            offset < 0 ? 0u - static_cast<unsigned>(offset) : static_cast<unsigned>(offset));
+        m_error = m_device + ": the word at offset " + where + " is not inside " + barName(region)
+            + " (" + std::to_string(bar->length()) + " bytes)";
         return nullptr;
+    }
     return bar;
+}
+
+void Card::fail(const std::string &access, int error)
+{
+    m_error = accessFailure(m_device, m_folder, access, error);
 }
 
 uint16_t Card::readWord(int32_t region, int32_t offset)
 {
     Bar *bar = barFor(region, offset);
-    return bar ? bar->read(static_cast<uint64_t>(offset)) : 0xFFFF;
+    uint16_t word = 0xFFFF;
+    if (!bar)
+        return word;
+    if (const int error = bar->read(static_cast<uint64_t>(offset), word); error != 0) {
+        fail("reading " + barName(region), error);
+        return 0xFFFF;
+    }
+    return word;
 }
 
 void Card::writeWord(int32_t region, int32_t offset, uint16_t value)
 {
-    if (Bar *bar = barFor(region, offset))
-        bar->write(static_cast<uint64_t>(offset), value);
+    Bar *bar = barFor(region, offset);
+    if (!bar)
+        return;
+    if (const int error = bar->write(static_cast<uint64_t>(offset), value); error != 0)
+        fail("writing " + barName(region), error);
+}
+
+std::optional<std::string> Card::takeError()
+{
+    return std::exchange(m_error, std::nullopt);
 }

@@ -1,23 +1,32 @@
 #include "iobar.h"
 
+#include <cerrno>
 #include <cstring>
 #include <unistd.h>
 
-uint16_t IoBar::read(uint64_t offset)
+namespace {
+
+int failure(ssize_t count)
 {
-    unsigned char bytes[sizeof(uint16_t)];
-    if (pread(m_file.get(), bytes, sizeof bytes, static_cast<off_t>(offset)) != sizeof bytes)
-        return 0xFFFF;
-    uint16_t word;
-    std::memcpy(&word, bytes, sizeof word);
-    return word;
+    return count < 0 ? errno : EIO;
 }
 
-void IoBar::write(uint64_t offset, uint16_t value)
+} // namespace
+
+int IoBar::read(uint64_t offset, uint16_t &word)
+{
+    unsigned char bytes[sizeof(uint16_t)];
+    const ssize_t count = pread(m_file.get(), bytes, sizeof bytes, static_cast<off_t>(offset));
+    if (count != sizeof bytes)
+        return failure(count);
+    std::memcpy(&word, bytes, sizeof word);
+    return 0;
+}
+
+int IoBar::write(uint64_t offset, uint16_t value)
 {
     unsigned char bytes[sizeof(uint16_t)];
     std::memcpy(bytes, &value, sizeof bytes);
-    // The library reports no failed write; the next read shows it.
-    [[maybe_unused]] const ssize_t written
-        = pwrite(m_file.get(), bytes, sizeof bytes, static_cast<off_t>(offset));
+    const ssize_t count = pwrite(m_file.get(), bytes, sizeof bytes, static_cast<off_t>(offset));
+    return count == sizeof bytes ? 0 : failure(count);
 }

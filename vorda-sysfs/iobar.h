@@ -13,8 +13,8 @@ public:
         , m_file(std::move(file))
     { }
 
-    uint16_t read(uint64_t offset) override;
-    void write(uint64_t offset, uint16_t value) override;
+    int read(uint64_t offset, uint16_t &word) override;
+    int write(uint64_t offset, uint16_t value) override;
 
 private:
     FileDescriptor m_file;

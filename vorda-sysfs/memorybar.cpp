@@ -3,6 +3,7 @@
 #include "report.h"
 
 #include <cerrno>
+#include <cstring>
 #include <linux/magic.h>
 #include <string>
 #include <sys/stat.h>
@@ -33,29 +34,49 @@ MemoryBar::MemoryBar(std::string device, std::filesystem::path path, FileDescrip
     , m_pageOffset(start % pageSize())
 { }
 
-uint16_t MemoryBar::read(uint64_t offset)
+int MemoryBar::read(uint64_t offset, uint16_t &word)
 {
-    unsigned char *base = bytes();
-    if (!base)
-        return 0xFFFF;
-    return *reinterpret_cast<UnalignedWord *>(base + offset);
+    unsigned char *base = nullptr;
+    if (const int error = bytes(base); error != 0)
+        return error;
+    word = *reinterpret_cast<UnalignedWord *>(base + offset);
+    return 0;
 }
 
-void MemoryBar::write(uint64_t offset, uint16_t value)
+int MemoryBar::write(uint64_t offset, uint16_t value)
 {
-    unsigned char *base = bytes();
-    if (base)
-        *reinterpret_cast<UnalignedWord *>(base + offset) = value;
+    unsigned char *base = nullptr;
+    if (const int error = bytes(base); error != 0)
+        return error;
+    *reinterpret_cast<UnalignedWord *>(base + offset) = value;
+    return 0;
 }
 
-unsigned char *MemoryBar::bytes()
+int MemoryBar::bytes(unsigned char *&base)
 {
-    if (!m_mapping && !m_mapFailed)
-        map();
-    return m_mapping ? m_mapping.bytes() + m_pageOffset : nullptr;
+    if (!m_mapping) {
+        if (const int error = map(); error != 0) {
+            if (!m_reported)
+                report(m_device, "cannot map " + m_path.native() + ": " + describe(error));
+            m_reported = true;
+            return error;
+        }
+    }
+    base = m_mapping.bytes() + m_pageOffset;
+    return 0;
 }
 
-void MemoryBar::map()
+std::string MemoryBar::describe(int error) const
+{
+    if (error != kFileTooShort)
+        return std::strerror(error);
+    struct stat status;
+    const off_t size = fstat(m_file.get(), &status) == 0 ? status.st_size : 0;
+    return "the file holds " + std::to_string(size) + " bytes, the BAR needs "
+        + std::to_string(m_pageOffset + length());
+}
+
+int MemoryBar::map()
 {
     const uint64_t page = pageSize();
     const uint64_t needed = m_pageOffset + length();
@@ -67,17 +88,9 @@ void MemoryBar::map()
     struct statfs fileSystem;
     struct stat status;
     if (fstatfs(m_file.get(), &fileSystem) == 0 && fileSystem.f_type != SYSFS_MAGIC
-        && fstat(m_file.get(), &status) == 0 && static_cast<uint64_t>(status.st_size) < needed) {
-        m_mapFailed = true;
-        report(m_device,
-            "cannot map " + m_path.native() + ": the file holds " + std::to_string(status.st_size)
-                + " bytes, the BAR needs " + std::to_string(needed));
-        return;
-    }
+        && fstat(m_file.get(), &status) == 0 && static_cast<uint64_t>(status.st_size) < needed)
+        return kFileTooShort;
 
     m_mapping = Mapping::map(m_file.get(), mapped);
-    if (!m_mapping) {
-        m_mapFailed = true;
-        reportSystemError(m_device, "cannot map", m_path, errno);
-    }
+    return m_mapping ? 0 : errno;
 }

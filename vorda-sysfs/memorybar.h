@@ -10,25 +10,28 @@
 // A memory BAR, mapped from its resourceN file at the first access and kept
 // until the card is closed. The kernel maps whole pages from the page that
 // holds the BAR's start, so the BAR's byte 0 lies at the start's offset
-// within that page. A mapping that fails is reported once; the BAR then
-// reads 0xFFFF.
+// within that page. A mapping that cannot be made fails the access and is
+// tried again at the next one (a driver may let the region go); the first
+// such failure is reported on stderr.
 class MemoryBar : public Bar
 {
 public:
     MemoryBar(std::string device, std::filesystem::path path, FileDescriptor file, uint64_t start,
         uint64_t length);
 
-    uint16_t read(uint64_t offset) override;
-    void write(uint64_t offset, uint16_t value) override;
+    int read(uint64_t offset, uint16_t &word) override;
+    int write(uint64_t offset, uint16_t value) override;
 
 private:
-    unsigned char *bytes();
-    void map();
+    // The BAR's byte 0 in the mapping, made now when there is none.
+    int bytes(unsigned char *&base);
+    int map();
+    std::string describe(int error) const;
 
     std::string m_device;
     std::filesystem::path m_path;
     FileDescriptor m_file;
     uint64_t m_pageOffset;
     Mapping m_mapping;
-    bool m_mapFailed = false;
+    bool m_reported = false;
 };

@@ -35,14 +35,17 @@ std::vector<PciDeviceEntry> SysfsBus::devices(int32_t vendorId, int32_t deviceId
         reportSystemError({}, "cannot read", m_folder, error.value());
         return found;
     }
-    for (const std::filesystem::directory_entry &entry : entries) {
-        std::string name = entry.path().filename().string();
+    // Stepping with an error code: a range-for would throw where the folder
+    // fails midway.
+    for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
+        const std::filesystem::path &path = entries->path();
+        std::string name = path.filename().string();
         const std::optional<PciAddress> address = PciAddress::parse(name);
-        if (!address || !holdsId(entry.path() / "vendor", vendorId)
-            || !holdsId(entry.path() / "device", deviceId))
-            continue;
-        found.push_back({*address, std::move(name), entry.path()});
+        if (address && holdsId(path / "vendor", vendorId) && holdsId(path / "device", deviceId))
+            found.push_back({*address, std::move(name), path});
     }
+    if (error)
+        reportSystemError({}, "cannot read", m_folder, error.value());
     std::sort(found.begin(), found.end(),
         [](const PciDeviceEntry &a, const PciDeviceEntry &b) { return a.address < b.address; });
     return found;

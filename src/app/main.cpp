@@ -1,6 +1,9 @@
+#include "exitsignals.h"
 #include "fatalerror.h"
 #include "form1.h"
+#include "lastresortclose.h"
 #include "module1.h"
+#include "platformchoice.h"
 #include "vordalibrary.h"
 
 #include <QApplication>
@@ -8,6 +11,7 @@
 
 int main(int argc, char *argv[])
 {
+    preferPlatform();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tarnwell"));
     QApplication::setApplicationDisplayName(QStringLiteral("Tarnwell"));
@@ -15,6 +19,9 @@ int main(int argc, char *argv[])
     // icon is the one installed in the hicolor theme.
     QGuiApplication::setDesktopFileName(QStringLiteral("tarnwell"));
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("tarnwell")));
+    // A signal closes every window as the user would: the window's close
+    // gives the cards back, and a box shown at that moment goes too.
+    const ExitSignals signalsLeave(&QApplication::closeAllWindows);
 
     VordaLibrary cards;
     CardTable table;
@@ -24,9 +31,13 @@ int main(int argc, char *argv[])
     } catch (const std::exception &error) {
         reportFatalError(error.what());
         return 2;
+    } catch (...) {
+        reportFatalError("unknown error");
+        return 2;
     }
     if (!form)
         return 1;
+    const LastResortClose lastResort(cards, table, [&form] { return form->unloaded(); });
     const int status = QApplication::exec();
     return cards.failed() ? 2 : status;
 }

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // The card library as the program sees it: the five calls, so that start-up,
-// the commands and shutdown can run against the loaded library or a test's fake.
+// the commands and shutdown can run against the loaded library or a test's fake,
+// and the reason for a failed read or write where the library tells one.
 class CardApi
 {
 public:
@@ -17,6 +19,12 @@ public:
     virtual void PLX9052_WriteWord(int32_t handle, int32_t region, int32_t offset, int32_t value)
         = 0;
     virtual void PLX9052_Close(int32_t handle) = 0;
+    // nullptr where the library does not tell; see plx9052.h.
+    virtual const char *PLX9052_TakeError(int32_t) { return nullptr; }
+
+    // The absolute path of the library file that serves the calls, once it
+    // is loaded; empty before, and for calls served by no file.
+    virtual std::string loadedFile() const { return {}; }
 };
 
 // The PLX PCI 9052 bridge the tool is for.

@@ -30,9 +30,13 @@ LibraryHandle &LibraryHandle::operator=(LibraryHandle &&other) noexcept
     return *this;
 }
 
-LibraryHandle LibraryHandle::open(const std::string &fileName, std::string &error)
+LibraryHandle LibraryHandle::open(const std::filesystem::path &file, std::string &error)
 {
-    void *handle = dlopen(fileName.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!file.is_absolute()) {
+        error = "not an absolute path";
+        return {};
+    }
+    void *handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle)
         error = lastDlError();
     return LibraryHandle(handle);

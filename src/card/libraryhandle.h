@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 
 // An open shared library: dlclose'd when the last owner lets go.
@@ -13,10 +14,10 @@ public:
     LibraryHandle(const LibraryHandle &) = delete;
     LibraryHandle &operator=(const LibraryHandle &) = delete;
 
-    // A file name without a slash goes through the loader's own search
-    // (LD_LIBRARY_PATH, the program's RUNPATH, the system's folders). On
-    // failure the handle is empty and error holds dlerror()'s reason.
-    static LibraryHandle open(const std::string &fileName, std::string &error);
+    // Only an absolute path is opened: anything else would go through the
+    // loader's own search, current folder included. On failure the handle
+    // is empty and error holds the reason.
+    static LibraryHandle open(const std::filesystem::path &file, std::string &error);
 
     // nullptr, with dlerror()'s reason in error, when the symbol is missing.
     void *symbol(const char *name, std::string &error) const;

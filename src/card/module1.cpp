@@ -4,6 +4,7 @@
 #include "showinfo.h"
 #include "startup.h"
 
+#include <QFile>
 #include <QLabel>
 
 namespace Module1 {
@@ -17,6 +18,7 @@ std::unique_ptr<Form1> Main(CardApi &cards, CardTable &table)
     }
     auto form = std::make_unique<Form1>(cards, table);
     form->Label7->setText(started.text);
+    form->Label7->setToolTip(QFile::decodeName(cards.loadedFile().c_str()));
     form->show();
     return form;
 }

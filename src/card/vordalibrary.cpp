@@ -1,11 +1,13 @@
 #include "vordalibrary.h"
 
 #include "cardlibraryerror.h"
+#include "cardlibrarysearch.h"
 
+#include <cstdio>
 #include <utility>
 
-VordaLibrary::VordaLibrary(std::string fileName)
-    : m_fileName(std::move(fileName))
+VordaLibrary::VordaLibrary(std::filesystem::path file)
+    : m_file(std::move(file))
 { }
 
 void VordaLibrary::fail(const std::string &message)
@@ -14,26 +16,41 @@ void VordaLibrary::fail(const std::string &message)
     throw CardLibraryError(message);
 }
 
+void VordaLibrary::load()
+{
+    if (m_file.empty()) {
+        const std::vector<std::filesystem::path> folders = processCardLibraryFolders();
+        std::optional<std::filesystem::path> found = findCardLibrary(folders, kDefaultFileName);
+        if (!found)
+            fail(std::string("Cannot load the card library ") + kDefaultFileName + ": not found in "
+                + folderList(folders));
+        m_file = std::move(*found);
+    }
+    std::string reason;
+    m_library = LibraryHandle::open(m_file, reason);
+    if (!m_library)
+        fail("Cannot load the card library " + m_file.native() + ": " + reason);
+    // So that a leftover LD_LIBRARY_PATH cannot leave a bench user on
+    // simulated cards unknowingly.
+    std::fprintf(stderr, "tarnwell: card library %s\n", m_file.c_str());
+}
+
 template<typename Function> Function *VordaLibrary::resolve(Function *&cached, const char *name)
 {
     if (m_failed)
-        throw CardLibraryError("The card library " + m_fileName + " has already failed");
+        throw CardLibraryError("The card library " + libraryName() + " has already failed");
     if (cached)
         return cached;
+    if (!m_library)
+        load();
 
     std::string reason;
-    if (!m_library) {
-        m_library = LibraryHandle::open(m_fileName, reason);
-        if (!m_library)
-            fail("Cannot load the card library " + m_fileName + ": " + reason);
-    }
     void *address = m_library.symbol(name, reason);
     if (!address)
-        fail("The card library " + m_fileName + " has no function " + name + ": " + reason);
+        fail("The card library " + m_file.native() + " has no function " + name + ": " + reason);
     cached = reinterpret_cast<Function *>(address);
     return cached;
 }
-
 int16_t VordaLibrary::PLX9052_CountCards(int32_t vendorId, int32_t deviceId)
 {
     return resolve(m_countCards, "PLX9052_CountCards")(vendorId, deviceId);
@@ -58,4 +75,19 @@ void VordaLibrary::PLX9052_WriteWord(int32_t handle, int32_t region, int32_t off
 void VordaLibrary::PLX9052_Close(int32_t handle)
 {
     resolve(m_close, "PLX9052_Close")(handle);
+}
+
+const char *VordaLibrary::PLX9052_TakeError(int32_t handle)
+{
+    if (m_failed)
+        throw CardLibraryError("The card library " + libraryName() + " has already failed");
+    if (!m_library)
+        load();
+    if (!m_takeErrorLookedUp) {
+        m_takeErrorLookedUp = true;
+        std::string absent;
+        m_takeError = reinterpret_cast<decltype(m_takeError)>(
+            m_library.symbol("PLX9052_TakeError", absent));
+    }
+    return m_takeError ? m_takeError(handle) : nullptr;
 }

@@ -4,21 +4,30 @@
 #include "libraryhandle.h"
 #include "plx9052.h"
 
+#include <filesystem>
 #include <string>
 
-// The card library loaded at run time: the file is opened at the first call
-// of any function and each function looked up at its own first call, so a
+// The card library loaded at run time: the file is found and opened at the
+// first call of any function, its absolute path written on stderr, and each
+// function looked up at its own first call, so a
 // library that lacks a function the user never needs still serves the rest.
 // A failure throws CardLibraryError and leaves the library failed: every
-// later call throws too, without reaching the library.
+// later call throws too, without reaching the library. PLX9052_TakeError is
+// optional: a library without it tells no reasons, and that is no failure.
 class VordaLibrary final : public CardApi
 {
 public:
     static constexpr const char *kDefaultFileName = "libvorda.so";
 
-    explicit VordaLibrary(std::string fileName = kDefaultFileName);
+    // libvorda.so from the first folder of processCardLibraryFolders() that
+    // holds it.
+    VordaLibrary() = default;
+    // Exactly this file, named by its absolute path.
+    explicit VordaLibrary(std::filesystem::path file);
 
     bool failed() const { return m_failed; }
+
+    std::string loadedFile() const override { return m_library ? m_file.native() : std::string(); }
 
     int16_t PLX9052_CountCards(int32_t vendorId, int32_t deviceId) override;
     int16_t PLX9052_Open(int32_t &handleSlot, int32_t vendorId, int32_t deviceId, int32_t cardIndex,
@@ -26,12 +35,16 @@ public:
     int16_t PLX9052_ReadWord(int32_t handle, int32_t region, int32_t offset) override;
     void PLX9052_WriteWord(int32_t handle, int32_t region, int32_t offset, int32_t value) override;
     void PLX9052_Close(int32_t handle) override;
+    const char *PLX9052_TakeError(int32_t handle) override;
 
 private:
     template<typename Function> Function *resolve(Function *&cached, const char *name);
     [[noreturn]] void fail(const std::string &message);
 
-    std::string m_fileName;
+    void load();
+    std::string libraryName() const { return m_file.empty() ? kDefaultFileName : m_file.native(); }
+
+    std::filesystem::path m_file; // empty until found, when not given
     LibraryHandle m_library;
     bool m_failed = false;
 
@@ -40,4 +53,6 @@ private:
     decltype(&::PLX9052_ReadWord) m_readWord = nullptr;
     decltype(&::PLX9052_WriteWord) m_writeWord = nullptr;
     decltype(&::PLX9052_Close) m_close = nullptr;
+    decltype(&::PLX9052_TakeError) m_takeError = nullptr;
+    bool m_takeErrorLookedUp = false;
 };

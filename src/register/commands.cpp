@@ -7,6 +7,8 @@ namespace {
 const QString kOffsetOutOfRange = QStringLiteral("端口超限!");
 const QString kCardOutOfRange = QStringLiteral("板卡超限!");
 const QString kValueOutOfRange = QStringLiteral("数值超限!");
+const QString kReadFailed = QStringLiteral("读卡失败!");
+const QString kWriteFailed = QStringLiteral("写卡失败!");
 
 // The handle a checked command uses, or the message that refuses it. A
 // negative offset never reaches the card library, nor a card number that
@@ -43,6 +45,15 @@ struct Fields
     }
 };
 
+// The message for a card call that the library says failed, or nothing.
+std::optional<QString> failure(CardApi &cards, int32_t handle, const QString &title)
+{
+    const char *reason = cards.PLX9052_TakeError(handle);
+    if (!reason)
+        return std::nullopt;
+    return title + QLatin1Char('\n') + QString::fromLocal8Bit(reason);
+}
+
 } // namespace
 
 CommandOutcome readCommand(
@@ -57,7 +68,10 @@ CommandOutcome readCommand(
     const Target target = checkTarget(table, offset, card);
     if (target.refusal)
         return {target.refusal, {}};
-    return {{}, wordText(cards.PLX9052_ReadWord(target.handle, kRegisterRegion, offset))};
+    const int16_t word = cards.PLX9052_ReadWord(target.handle, kRegisterRegion, offset);
+    if (std::optional<QString> message = failure(cards, target.handle, kReadFailed))
+        return {std::move(message), QString()};
+    return {{}, wordText(word)};
 }
 
 CommandOutcome writeCommand(CardApi &cards, const CardTable &table, QStringView offsetText,
@@ -74,7 +88,7 @@ CommandOutcome writeCommand(CardApi &cards, const CardTable &table, QStringView 
     if (target.refusal)
         return {target.refusal, {}};
     cards.PLX9052_WriteWord(target.handle, kRegisterRegion, offset, value);
-    return {};
+    return {failure(cards, target.handle, kWriteFailed), {}};
 }
 
 QString wordText(int16_t word)

@@ -8,8 +8,8 @@
 
 #include <optional>
 
-// What a command leaves for the window to show: a message box's text, or,
-// after a read, the word read in hexadecimal.
+// What a command leaves for the window to show: a message box's text, and,
+// after a read, the word read in hexadecimal (empty after a read that failed).
 struct CommandOutcome
 {
     std::optional<QString> message;
@@ -20,7 +20,8 @@ inline constexpr int32_t kRegisterRegion = 3;
 inline constexpr int32_t kLastOffset = 0xFE;
 
 // Reads the word at an offset of a card's region 3. Every field is read
-// before any check; a refusal makes no card call.
+// before any check; a refusal makes no card call. A read or write that the
+// library says failed gives "读卡失败!" or "写卡失败!", a line break and its reason.
 CommandOutcome readCommand(
     CardApi &cards, const CardTable &table, QStringView offsetText, QStringView cardText);
 

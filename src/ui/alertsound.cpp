@@ -1,5 +1,7 @@
 #include "alertsound.h"
 
+#include "eventsound.h"
+
 #include <QApplication>
 
 namespace {
@@ -21,6 +23,10 @@ void alertSound()
 {
     if (replacement())
         replacement()();
+    // Qt's Wayland platform has no bell; the desktop's own "bell" event
+    // sound stands in there.
+    else if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        playEventSound("bell");
     else
         QApplication::beep();
 }

@@ -1,8 +1,10 @@
 #include "form1.h"
 
+#include "captionfont.h"
 #include "commands.h"
 #include "fatalerror.h"
 #include "hexkeyfilter.h"
+#include "onscreen.h"
 #include "showinfo.h"
 #include "shutdown.h"
 #include "twips.h"
@@ -56,16 +58,15 @@ Form1::Form1(CardApi &cards, const CardTable &table, QWidget *parent)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Tarnwell"));
-    QFont font(QString::fromLatin1(kFontFamily));
-    font.setPointSizeF(kFontPointSize);
-    setFont(font);
 
     const QRect client = twipsRect(*this, 4785, 3180, 6465, 5115);
-    setFixedSize(client.size());
-    // Placed before showing, so that the window manager puts the client area here.
-    setGeometry(client);
+    // A least size, not a fixed one: a Wayland compositor ends a client whose
+    // window cannot take the size of a maximize; the controls keep their places.
+    setMinimumSize(client.size());
+    keepOnScreen(*this, client);
 
     buildControls();
+    setFont(chooseCaptionFont(*this));
     setTabOrder();
     connectEvents();
 }
@@ -134,10 +135,10 @@ void Form1::readCard()
 {
     guardCardCalls([this] {
         const CommandOutcome outcome = readCommand(m_cards, m_table, Text2->text(), Text1->text());
+        if (outcome.word)
+            Label11->setText(*outcome.word);
         if (outcome.message)
             ShowInfo(*outcome.message);
-        else if (outcome.word)
-            Label11->setText(*outcome.word);
     });
 }
 

@@ -16,12 +16,10 @@ class Form1 : public QWidget
 {
     Q_OBJECT
 public:
-    static constexpr const char *kFontFamily = "WenQuanYi Micro Hei";
-    // The size at which every caption fits its design box, the instruction
-    // labels on two lines each.
-    static constexpr double kFontPointSize = 7.5;
-
     Form1(CardApi &cards, const CardTable &table, QWidget *parent = nullptr);
+
+    // Whether the window's close has given the cards back.
+    bool unloaded() const { return m_unloaded; }
 
     QLabel *Label7;
     QGroupBox *Frame2;

@@ -1,7 +1,8 @@
 #include "showinfo.h"
 
+#include "growingmessagebox.h"
+
 #include <QApplication>
-#include <QMessageBox>
 
 namespace {
 
@@ -24,7 +25,8 @@ void ShowInfo(const QString &text, BoxIcon icon)
         replacement()(icon, text);
         return;
     }
-    QMessageBox box(icon == BoxIcon::Critical ? QMessageBox::Critical : QMessageBox::Information,
+    GrowingMessageBox box(
+        icon == BoxIcon::Critical ? QMessageBox::Critical : QMessageBox::Information,
         QApplication::applicationDisplayName(), text, QMessageBox::Ok);
     box.exec();
 }

@@ -51,14 +51,15 @@ def wait_for(what, probe, timeout=10.0):
 
 
 class XSession:
-    def __init__(self, workdir):
+    def __init__(self, workdir, screen="1280x1024"):
         self.workdir = workdir
+        self.screen = screen
         self.processes = []
 
     def __enter__(self):
         read_end, write_end = os.pipe()
         self.processes.append(subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", self.screen + "x24",
              "-nolisten", "tcp", "-noreset"],
             pass_fds=[write_end], stdout=subprocess.DEVNULL,
             stderr=open(os.path.join(self.workdir, "xvfb.log"), "w")))
@@ -112,6 +113,16 @@ class XSession:
         out = self.run(["xprop", "-root", "_NET_CLIENT_LIST"], check=False)
         _, _, ids = out.partition("window id #")
         return [str(int(w, 16)) for w in ids.replace(",", " ").split()]
+
+    def kill_server(self):
+        """Ends the X server at once, as a crash would."""
+        self.processes[0].kill()
+        self.processes[0].wait()
+
+    def screenshot(self, path):
+        """The whole screen, after a moment for the newest window to paint."""
+        time.sleep(0.3)
+        self.run(["import", "-window", "root", path])
 
     def set_clipboard(self, text):
         """Owns the clipboard with text until the session ends."""

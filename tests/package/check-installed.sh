@@ -51,15 +51,26 @@ until [ "$(grep -c '^PLX9052_Open 4277 36944 [01] 0 -> 1 ' $trace 2>/dev/null)" 
     sleep 0.1
 done
 sleep 2
-alive=yes
-kill -0 $pid 2>/dev/null || alive=no
-kill -KILL $pid 2>/dev/null || true
-wait $pid 2>/dev/null || true
+kill -0 $pid 2>/dev/null || { cat /tmp/tarnwell-out.txt; fail "tarnwell-sim did not stay up after opening the cards"; }
+# SIGTERM closes the window as the user would, which gives both cards back.
+kill -TERM $pid
+tries=0
+while kill -0 $pid 2>/dev/null && [ $tries -lt 100 ]; do
+    tries=$((tries + 1))
+    sleep 0.1
+done
+status=0
+if kill -0 $pid 2>/dev/null; then
+    kill -KILL $pid
+    status=killed
+fi
+wait $pid 2>/dev/null || [ $status = killed ] || status=$?
 sed 's/^/TRACE /' $trace
 sed 's/^/OUT /' /tmp/tarnwell-out.txt
-[ $alive = yes ] || fail "tarnwell-sim did not stay up after opening the cards"
+[ $status = 0 ] || fail "tarnwell-sim did not end with status 0 on SIGTERM within 10 s (status $status)"
 grep -q '^PLX9052_CountCards 4277 36944 -> 2$' $trace || fail "the trace shows no count of two cards"
-ok "installed tarnwell-sim counted and opened two cards and stayed up 2 s (offscreen, uid tester)"
+[ "$(grep -c '^PLX9052_Close ' $trace)" = 2 ] || fail "the trace shows no two closes"
+ok "installed tarnwell-sim (offscreen, uid tester) counted and opened two cards, stayed up 2 s, and on SIGTERM closed both and ended with 0"
 
 apt-get purge -y -q tarnwell-sim tarnwell >/dev/null
 [ ! -e /usr/bin/tarnwell ] || fail "/usr/bin/tarnwell left after purge"

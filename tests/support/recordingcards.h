@@ -2,6 +2,7 @@
 
 #include "cardapi.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -15,7 +16,9 @@ public:
     int16_t count = 0;
     std::set<int32_t> failingOpens;
     int16_t word = 0; // what every read returns
+    QByteArray failure; // the reason every read and write leaves; empty: none
     QStringList calls;
+    QList<int32_t> errorsTaken; // the handles that PLX9052_TakeError was asked about
 
     static int32_t handleOf(int32_t cardIndex) { return 101 + cardIndex; }
 
@@ -51,4 +54,9 @@ public:
                      .arg(value);
     }
     void PLX9052_Close(int32_t handle) override { calls << QStringLiteral("Close %1").arg(handle); }
+    const char *PLX9052_TakeError(int32_t handle) override
+    {
+        errorsTaken << handle;
+        return failure.isEmpty() ? nullptr : failure.constData();
+    }
 };

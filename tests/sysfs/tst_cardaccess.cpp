@@ -46,7 +46,7 @@ private slots:
     void regionWithoutBarReadsFfff();
     void openFailsAndSaysWhy_data();
     void openFailsAndSaysWhy();
-    void memoryBarThatCannotBeMappedReadsFfffAndSaysWhyOnce();
+    void memoryBarThatCannotBeMappedFailsEveryAccessAndSaysWhyOnce();
     void closeGivesBackTheDecodingOpenTurnedOn_data();
     void closeGivesBackTheDecodingOpenTurnedOn();
 };
@@ -129,9 +129,18 @@ void TestCardAccess::wordLandsAtItsPlaceInTheFile()
     const quint16 expected
         = position < 0 ? 0xFFFF : FixtureTree::patternWord(kAddress, 3, position);
     QCOMPARE(card->readWord(3, offset), expected);
+    const std::optional<std::string> readError = card->takeError();
+    QCOMPARE(readError.has_value(), position < 0);
+    if (readError)
+        QVERIFY2(readError->starts_with(kAddress.toStdString() + ": the word at offset ")
+                && readError->ends_with(
+                    " is not inside BAR 3 (" + std::to_string(length) + " bytes)"),
+            readError->c_str());
+    QVERIFY(!card->takeError());
 
     card->writeWord(3, offset, kWritten);
     QCOMPARE(tree.fileBytes(kAddress, 3), afterWrite(before, position));
+    QCOMPARE(card->takeError(), readError);
     if (position >= 0)
         QCOMPARE(card->readWord(3, offset), kWritten);
 }
@@ -159,8 +168,12 @@ void TestCardAccess::regionWithoutBarReadsFfff()
     const std::unique_ptr<Card> card = openCard(tree);
     QVERIFY(card);
 
+    const std::string reason
+        = kAddress.toStdString() + ": the card has no BAR " + std::to_string(region);
     QCOMPARE(card->readWord(region, 0), quint16(0xFFFF));
+    QCOMPARE(card->takeError(), reason);
     card->writeWord(region, 0, kWritten);
+    QCOMPARE(card->takeError(), reason);
     QCOMPARE(tree.fileBytes(kAddress, 0), before);
     QCOMPARE(card->readWord(0, 0), FixtureTree::patternWord(kAddress, 0, 0));
 }
@@ -215,7 +228,7 @@ void TestCardAccess::openFailsAndSaysWhy()
         QCOMPARE(tree.enableState(kAddress), QByteArray("0\n"));
 }
 
-void TestCardAccess::memoryBarThatCannotBeMappedReadsFfffAndSaysWhyOnce()
+void TestCardAccess::memoryBarThatCannotBeMappedFailsEveryAccessAndSaysWhyOnce()
 {
     FixtureTree tree;
     tree.addPlxCard(kAddress);
@@ -227,8 +240,12 @@ void TestCardAccess::memoryBarThatCannotBeMappedReadsFfffAndSaysWhyOnce()
     QVERIFY(card);
 
     StderrCapture capture;
+    const std::string reason
+        = kAddress.toStdString() + ": %1 BAR 3 failed: the file is shorter than the BAR";
     QCOMPARE(card->readWord(3, 0), quint16(0xFFFF));
+    QCOMPARE(card->takeError(), QString::fromStdString(reason).arg("reading").toStdString());
     card->writeWord(3, 0, kWritten);
+    QCOMPARE(card->takeError(), QString::fromStdString(reason).arg("writing").toStdString());
     QCOMPARE(card->readWord(3, 2), quint16(0xFFFF));
     QCOMPARE(capture.text(),
         ("libvorda: " + kAddress + ": cannot map " + path

@@ -20,6 +20,7 @@ private slots:
     void handlesAreNonZeroUniqueAndDeadOnceClosed();
     void openThatFailsFillsNoSlotAndSaysWhy_data();
     void openThatFailsFillsNoSlotAndSaysWhy();
+    void failedAccessIsToldOnceThroughTakeError();
 
 private:
     void useTree(const FixtureTree &tree)
@@ -153,6 +154,38 @@ void TestExportedFunctions::openThatFailsFillsNoSlotAndSaysWhy()
     QCOMPARE(m_library.PLX9052_Open(slot, kPlxVendorId, kPlx9052DeviceId, index, 0), int16_t(0));
     QCOMPARE(slot, 77);
     QCOMPARE(capture.text(), line.arg(tree.deviceFolder()).toLatin1());
+}
+
+void TestExportedFunctions::failedAccessIsToldOnceThroughTakeError()
+{
+    FixtureTree tree;
+    tree.addPlxCard("0000:03:00.0");
+    QVERIFY(tree.isValid());
+    useTree(tree);
+    int32_t handle = 0;
+    QCOMPARE(m_library.PLX9052_Open(handle, kPlxVendorId, kPlx9052DeviceId, 0, 0), int16_t(1));
+    const auto taken = [this](int32_t from) {
+        const char *reason = m_library.PLX9052_TakeError(from);
+        return reason ? QString::fromUtf8(reason) : QStringLiteral("<none>");
+    };
+
+    m_library.PLX9052_ReadWord(handle, 3, 0x10);
+    QCOMPARE(taken(handle), "<none>");
+    QCOMPARE(m_library.PLX9052_ReadWord(handle, 3, 0x100), int16_t(-1));
+    QCOMPARE(taken(handle + 1), "<none>");
+    QCOMPARE(
+        taken(handle), "0000:03:00.0: the word at offset 0x100 is not inside BAR 3 (256 bytes)");
+    QCOMPARE(taken(handle), "<none>");
+
+    m_library.PLX9052_WriteWord(handle, 3, -1, 0);
+    m_library.PLX9052_ReadWord(handle, 3, 0x10);
+    QCOMPARE(
+        taken(handle), "0000:03:00.0: the word at offset -0x1 is not inside BAR 3 (256 bytes)");
+    m_library.PLX9052_Close(handle);
+
+    m_library.PLX9052_WriteWord(handle, 3, 0x10, 0);
+    QCOMPARE(taken(handle), QStringLiteral("no card is open with handle %1").arg(handle));
+    QCOMPARE(taken(handle), "<none>");
 }
 
 QTEST_APPLESS_MAIN(TestExportedFunctions)

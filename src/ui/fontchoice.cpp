@@ -1,0 +1,28 @@
+#include "fontchoice.h"
+
+#include <cmath>
+
+std::optional<QString> chooseFamily(const QStringList &preferred,
+    const std::optional<QString> &fontconfigChoice,
+    const std::function<bool(const QString &)> &hasEveryCharacter)
+{
+    for (const QString &family : preferred) {
+        if (hasEveryCharacter(family))
+            return family;
+    }
+    if (fontconfigChoice && hasEveryCharacter(*fontconfigChoice))
+        return fontconfigChoice;
+    return std::nullopt;
+}
+
+double chooseFontSize(const std::function<bool(double)> &fits, const SizeRange &range)
+{
+    // Counted in whole steps, so that no rounding drift skips the smallest size.
+    const int steps = static_cast<int>(std::floor((range.largest - range.smallest) / range.step));
+    for (int i = 0; i <= steps; ++i) {
+        const double size = range.largest - i * range.step;
+        if (fits(size))
+            return size;
+    }
+    return range.smallest;
+}

@@ -1,0 +1,484 @@
+// What every libvorda.so of ours must do, run against each built library
+// loaded by path through the program's loader: the sysfs library on fixture
+// trees with a memory and with an I/O BAR 3, and the simulated library.
+#include "cardapi.h"
+#include "fixturetree.h"
+#include "vordalibrary.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <climits>
+#include <memory>
+#include <optional>
+
+enum class Library { SysfsMemory, SysfsIo, Simulated };
+Q_DECLARE_METATYPE(Library)
+
+// How the handle used for an access came to be.
+enum class HandleKind { Open, Closed, ClosedTwice, ZeroAfterClose, NeverGivenAfterClose };
+Q_DECLARE_METATYPE(HandleKind)
+
+namespace {
+
+constexpr int kRegion = 3;
+constexpr int kRegionBytes = 256;
+
+const char *libraryName(Library library)
+{
+    switch (library) {
+    case Library::SysfsMemory:
+        return "sysfs memory BAR";
+    case Library::SysfsIo:
+        return "sysfs I/O BAR";
+    case Library::Simulated:
+        return "simulated";
+    }
+    return "";
+}
+
+// One card library with two PLX cards, loaded from a fresh copy of its file,
+// so that every row starts at the library's first call as a new program
+// does. The copy lies in the build tree: a temporary folder may forbid
+// mapping code.
+class LoadedLibrary
+{
+public:
+    explicit LoadedLibrary(Library library)
+    {
+        const bool simulated = library == Library::Simulated;
+        if (!simulated) {
+            m_tree.emplace();
+            const FixtureBarKind kind
+                = library == Library::SysfsIo ? FixtureBarKind::Io : FixtureBarKind::Memory;
+            m_tree->addPlxCard(QStringLiteral("0000:03:00.0"), kind);
+            m_tree->addPlxCard(QStringLiteral("0000:04:00.0"), kind);
+            qputenv("VORDA_SYSFS_ROOT", m_tree->deviceFolder().toLocal8Bit());
+        }
+        const QString path = m_folder.filePath(QStringLiteral("libvorda.so"));
+        m_valid = m_folder.isValid() && (!m_tree || m_tree->isValid())
+            && QFile::copy(simulated ? SIM_LIBRARY : VORDA_SYSFS_LIBRARY, path);
+        m_cards.emplace(path.toStdString());
+    }
+
+    bool isValid() const { return m_valid; }
+    VordaLibrary &cards() { return *m_cards; }
+
+private:
+    QTemporaryDir m_folder {QStringLiteral(CONTRACT_WORK_FOLDER "/library-XXXXXX")};
+    std::optional<FixtureTree> m_tree;
+    bool m_valid = false;
+    std::optional<VordaLibrary> m_cards; // unloaded before its file goes
+};
+
+// Region 3 of a card as seen through a handle, word by word.
+QByteArray regionBytes(CardApi &cards, int32_t handle)
+{
+    QByteArray bytes;
+    for (int offset = 0; offset < kRegionBytes; offset += 2) {
+        const auto word = static_cast<uint16_t>(cards.PLX9052_ReadWord(handle, kRegion, offset));
+        bytes.append(char(word & 0xFF));
+        bytes.append(char(word >> 8));
+    }
+    return bytes;
+}
+
+uint16_t wordAt(const QByteArray &bytes, int offset)
+{
+    return static_cast<uint16_t>(uint8_t(bytes[offset]) | uint8_t(bytes[offset + 1]) << 8);
+}
+
+int32_t openCard(CardApi &cards, int32_t index)
+{
+    int32_t handle = 0;
+    return cards.PLX9052_Open(handle, kPlxVendorId, kPlx9052DeviceId, index, 0) == 1 ? handle : 0;
+}
+
+const QList<Library> kLibraries {Library::SysfsMemory, Library::SysfsIo, Library::Simulated};
+
+} // namespace
+
+class TestCardContract : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanupTestCase();
+
+    void wordAccess_data();
+    void wordAccess();
+    void writtenValueKeepsItsLowWord_data();
+    void writtenValueKeepsItsLowWord();
+    void openingTheCards_data();
+    void openingTheCards();
+    void handlesAreDistinctAndCardsSeparate_data();
+    void handlesAreDistinctAndCardsSeparate();
+
+    void simulatedCardCount_data();
+    void simulatedCardCount();
+    void simulatedFailedOpen_data();
+    void simulatedFailedOpen();
+    void simulatedTrace_data();
+    void simulatedTrace();
+
+private:
+    static void clearEnvironment();
+};
+
+void TestCardContract::clearEnvironment()
+{
+    for (const char *name :
+        {"VORDA_SYSFS_ROOT", "VORDA_SIM_CARDS", "VORDA_SIM_FAIL_OPEN", "VORDA_SIM_TRACE"})
+        qunsetenv(name);
+}
+
+void TestCardContract::init()
+{
+    clearEnvironment();
+}
+
+void TestCardContract::cleanupTestCase()
+{
+    clearEnvironment();
+}
+
+void TestCardContract::wordAccess_data()
+{
+    QTest::addColumn<Library>("library");
+    QTest::addColumn<HandleKind>("handleKind");
+    QTest::addColumn<int>("region");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<bool>("reaches");
+
+    const auto row = [](Library library, const char *name, HandleKind kind, int region, int offset,
+                         bool reaches) {
+        QTest::addRow("%s: %s", libraryName(library), name)
+            << library << kind << region << offset << reaches;
+    };
+    for (Library l : kLibraries) {
+        row(l, "first word", HandleKind::Open, kRegion, 0, true);
+        row(l, "odd offset", HandleKind::Open, kRegion, 1, true);
+        row(l, "last word", HandleKind::Open, kRegion, 254, true);
+        row(l, "word half past the end", HandleKind::Open, kRegion, 255, false);
+        row(l, "offset at the end", HandleKind::Open, kRegion, 256, false);
+        row(l, "offset -1", HandleKind::Open, kRegion, -1, false);
+        row(l, "offset -2", HandleKind::Open, kRegion, -2, false);
+        row(l, "largest offset", HandleKind::Open, kRegion, INT_MAX, false);
+        row(l, "smallest offset", HandleKind::Open, kRegion, INT_MIN, false);
+        row(l, "region 2 without a BAR", HandleKind::Open, 2, 0, false);
+        row(l, "region 5 without a BAR", HandleKind::Open, 5, 0, false);
+        row(l, "region 6 past the BARs", HandleKind::Open, 6, 0, false);
+        row(l, "region -1", HandleKind::Open, -1, 0, false);
+        row(l, "largest region", HandleKind::Open, INT_MAX, 0, false);
+        row(l, "smallest region", HandleKind::Open, INT_MIN, 0, false);
+        row(l, "closed handle", HandleKind::Closed, kRegion, 0, false);
+        row(l, "handle closed twice", HandleKind::ClosedTwice, kRegion, 0, false);
+        row(l, "handle 0 after Close(0)", HandleKind::ZeroAfterClose, kRegion, 0, false);
+        row(l, "handle never given, after its Close", HandleKind::NeverGivenAfterClose, kRegion, 0,
+            false);
+    }
+}
+
+// A read that reaches the card gives its word and a write changes exactly
+// that word; any other read gives FFFF, as a PCI read of nothing does, and
+// any other write changes nothing. Closing a handle, twice, 0 or one never
+// given leaves the other handle on the same card working.
+void TestCardContract::wordAccess()
+{
+    QFETCH(Library, library);
+    QFETCH(HandleKind, handleKind);
+    QFETCH(int, region);
+    QFETCH(int, offset);
+    QFETCH(bool, reaches);
+
+    LoadedLibrary loaded(library);
+    QVERIFY(loaded.isValid());
+    VordaLibrary &cards = loaded.cards();
+    const int32_t witness = openCard(cards, 0);
+    int32_t handle = openCard(cards, 0);
+    QVERIFY(witness != 0);
+    QVERIFY(handle != 0);
+    const QByteArray before = regionBytes(cards, witness);
+    QVERIFY(before != QByteArray(kRegionBytes, char(0xFF)));
+
+    switch (handleKind) {
+    case HandleKind::Open:
+        break;
+    case HandleKind::ClosedTwice:
+        cards.PLX9052_Close(handle);
+        Q_FALLTHROUGH();
+    case HandleKind::Closed:
+        cards.PLX9052_Close(handle);
+        break;
+    case HandleKind::ZeroAfterClose:
+        handle = 0;
+        cards.PLX9052_Close(handle);
+        break;
+    case HandleKind::NeverGivenAfterClose:
+        handle = std::max(handle, witness) + 1;
+        cards.PLX9052_Close(handle);
+        break;
+    }
+
+    const uint16_t expectedRead = reaches ? wordAt(before, offset) : 0xFFFF;
+    QCOMPARE(uint16_t(cards.PLX9052_ReadWord(handle, region, offset)), expectedRead);
+
+    // A value unlike the word there, so that a write that lands shows.
+    const uint16_t value = reaches ? uint16_t(~expectedRead) : 0x5AA5;
+    cards.PLX9052_WriteWord(handle, region, offset, value);
+    QByteArray expected = before;
+    if (reaches) {
+        expected[offset] = char(value & 0xFF);
+        expected[offset + 1] = char(value >> 8);
+    }
+    QCOMPARE(regionBytes(cards, witness), expected);
+}
+
+void TestCardContract::writtenValueKeepsItsLowWord_data()
+{
+    QTest::addColumn<Library>("library");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<int>("word");
+
+    const auto row = [](Library library, const char *name, int value, int word) {
+        QTest::addRow("%s: %s", libraryName(library), name) << library << value << word;
+    };
+    for (Library l : kLibraries) {
+        row(l, "word widened with its sign", int(int16_t(0xBEEF)), 0xBEEF);
+        row(l, "value above 16 bits", 0x12345, 0x2345);
+        row(l, "all ones", -1, 0xFFFF);
+        row(l, "smallest value", INT_MIN, 0x0000);
+        row(l, "largest positive word", 0x7FFF, 0x7FFF);
+    }
+}
+
+void TestCardContract::writtenValueKeepsItsLowWord()
+{
+    QFETCH(Library, library);
+    QFETCH(int, value);
+    QFETCH(int, word);
+
+    LoadedLibrary loaded(library);
+    QVERIFY(loaded.isValid());
+    VordaLibrary &cards = loaded.cards();
+    const int32_t handle = openCard(cards, 1);
+    QVERIFY(handle != 0);
+    cards.PLX9052_WriteWord(handle, kRegion, 0x40, value);
+    QCOMPARE(uint16_t(cards.PLX9052_ReadWord(handle, kRegion, 0x40)), uint16_t(word));
+}
+
+void TestCardContract::openingTheCards_data()
+{
+    QTest::addColumn<Library>("library");
+    QTest::addColumn<int>("vendorId");
+    QTest::addColumn<int>("deviceId");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<bool>("opens");
+
+    const auto row = [](Library library, const char *name, int vendorId, int deviceId, int index,
+                         int count, bool opens) {
+        QTest::addRow("%s: %s", libraryName(library), name)
+            << library << vendorId << deviceId << index << count << opens;
+    };
+    for (Library l : kLibraries) {
+        row(l, "first card", kPlxVendorId, kPlx9052DeviceId, 0, 2, true);
+        row(l, "last card", kPlxVendorId, kPlx9052DeviceId, 1, 2, true);
+        row(l, "index past the cards", kPlxVendorId, kPlx9052DeviceId, 2, 2, false);
+        row(l, "negative index", kPlxVendorId, kPlx9052DeviceId, -1, 2, false);
+        row(l, "smallest index", kPlxVendorId, kPlx9052DeviceId, INT_MIN, 2, false);
+        row(l, "another vendor", 0x8086, kPlx9052DeviceId, 0, 0, false);
+        row(l, "another device", kPlxVendorId, 0x9054, 0, 0, false);
+    }
+}
+
+// An open that fails gives 0 and leaves the slot as it was.
+void TestCardContract::openingTheCards()
+{
+    QFETCH(Library, library);
+    QFETCH(int, vendorId);
+    QFETCH(int, deviceId);
+    QFETCH(int, index);
+    QFETCH(int, count);
+    QFETCH(bool, opens);
+
+    LoadedLibrary loaded(library);
+    QVERIFY(loaded.isValid());
+    VordaLibrary &cards = loaded.cards();
+    QCOMPARE(cards.PLX9052_CountCards(vendorId, deviceId), int16_t(count));
+    constexpr int32_t kUntouched = 77;
+    int32_t slot = kUntouched;
+    QCOMPARE(cards.PLX9052_Open(slot, vendorId, deviceId, index, 0), int16_t(opens ? 1 : 0));
+    if (opens) {
+        QVERIFY(slot != 0);
+        QVERIFY(cards.PLX9052_ReadWord(slot, kRegion, 0) != int16_t(-1));
+    } else {
+        QCOMPARE(slot, kUntouched);
+    }
+}
+
+void TestCardContract::handlesAreDistinctAndCardsSeparate_data()
+{
+    QTest::addColumn<Library>("library");
+    for (Library l : kLibraries)
+        QTest::newRow(libraryName(l)) << l;
+}
+
+// Each open gives its own handle, the same card opened twice included; a
+// write through one card's handle leaves the other card as it was, and
+// closing one handle leaves the others open.
+void TestCardContract::handlesAreDistinctAndCardsSeparate()
+{
+    QFETCH(Library, library);
+
+    LoadedLibrary loaded(library);
+    QVERIFY(loaded.isValid());
+    VordaLibrary &cards = loaded.cards();
+    const int32_t first = openCard(cards, 0);
+    const int32_t second = openCard(cards, 1);
+    const int32_t firstAgain = openCard(cards, 0);
+    QVERIFY(first != 0);
+    QVERIFY(second != 0);
+    QVERIFY(firstAgain != 0);
+    QVERIFY(first != second && first != firstAgain && second != firstAgain);
+
+    const QByteArray secondBefore = regionBytes(cards, second);
+    QVERIFY(regionBytes(cards, first) != secondBefore);
+    const uint16_t value = uint16_t(~wordAt(regionBytes(cards, first), 0x10));
+    cards.PLX9052_WriteWord(first, kRegion, 0x10, value);
+    QCOMPARE(uint16_t(cards.PLX9052_ReadWord(firstAgain, kRegion, 0x10)), value);
+    QCOMPARE(regionBytes(cards, second), secondBefore);
+
+    cards.PLX9052_Close(first);
+    QCOMPARE(uint16_t(cards.PLX9052_ReadWord(firstAgain, kRegion, 0x10)), value);
+    QCOMPARE(regionBytes(cards, second), secondBefore);
+}
+
+void TestCardContract::simulatedCardCount_data()
+{
+    QTest::addColumn<QByteArray>("setting");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("openable");
+
+    const auto row = [](const char *name, const QByteArray &setting, int count, int openable) {
+        QTest::newRow(name) << setting << count << openable;
+    };
+    row("unset", QByteArray(), 2, 2);
+    row("empty", "", 2, 2);
+    row("one", "1", 1, 1);
+    row("five", "5", 5, 5);
+    row("more than five", "7", 7, 7);
+    // With none or a negative count the program still opens its card 0.
+    row("none", "0", 0, 1);
+    row("negative", "-3", -3, 1);
+    // Only the count is clamped, as the sysfs library's is: the cards are there.
+    row("above 16 bits, count clamped", "40000", 32767, 40000);
+    row("below 16 bits, count clamped", "-40000", -32768, 1);
+    row("above 32 bits, ignored", "4294967298", 2, 2);
+    row("trailing text, ignored", "3x", 2, 2);
+    row("not a number, ignored", "many", 2, 2);
+}
+
+void TestCardContract::simulatedCardCount()
+{
+    QFETCH(QByteArray, setting);
+    QFETCH(int, count);
+    QFETCH(int, openable);
+
+    if (!setting.isNull())
+        qputenv("VORDA_SIM_CARDS", setting);
+    LoadedLibrary loaded(Library::Simulated);
+    QVERIFY(loaded.isValid());
+    VordaLibrary &cards = loaded.cards();
+    QCOMPARE(cards.PLX9052_CountCards(kPlxVendorId, kPlx9052DeviceId), int16_t(count));
+    QVERIFY(openCard(cards, openable - 1) != 0);
+    QCOMPARE(openCard(cards, openable), 0);
+}
+
+void TestCardContract::simulatedFailedOpen_data()
+{
+    QTest::addColumn<QByteArray>("setting");
+    QTest::addColumn<bool>("opensFirst");
+    QTest::addColumn<bool>("opensSecond");
+
+    const auto row = [](const char *name, const QByteArray &setting, bool first, bool second) {
+        QTest::newRow(name) << setting << first << second;
+    };
+    row("first card fails", "0", false, true);
+    row("second card fails", "1", true, false);
+    row("card past the count", "2", true, true);
+    row("negative", "-1", true, true);
+    row("not a number, ignored", "one", true, true);
+    row("empty, ignored", "", true, true);
+}
+
+// The card that is to fail counts and fails only its open; the slot is left.
+void TestCardContract::simulatedFailedOpen()
+{
+    QFETCH(QByteArray, setting);
+    QFETCH(bool, opensFirst);
+    QFETCH(bool, opensSecond);
+
+    qputenv("VORDA_SIM_FAIL_OPEN", setting);
+    LoadedLibrary loaded(Library::Simulated);
+    QVERIFY(loaded.isValid());
+    VordaLibrary &cards = loaded.cards();
+    QCOMPARE(cards.PLX9052_CountCards(kPlxVendorId, kPlx9052DeviceId), int16_t(2));
+    QCOMPARE(openCard(cards, 0) != 0, opensFirst);
+    QCOMPARE(openCard(cards, 1) != 0, opensSecond);
+}
+
+void TestCardContract::simulatedTrace_data()
+{
+    QTest::addColumn<QByteArray>("earlier");
+    QTest::newRow("new file") << QByteArray();
+    QTest::newRow("appended to earlier lines") << QByteArray("PLX9052_Close 9\n");
+}
+
+// One line per call, with its arguments and result, appended to the file.
+void TestCardContract::simulatedTrace()
+{
+    QFETCH(QByteArray, earlier);
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("trace"));
+    if (!earlier.isEmpty()) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(earlier), qint64(earlier.size()));
+    }
+    qputenv("VORDA_SIM_TRACE", path.toLocal8Bit());
+    LoadedLibrary loaded(Library::Simulated);
+    QVERIFY(loaded.isValid());
+    VordaLibrary &cards = loaded.cards();
+    cards.PLX9052_CountCards(kPlxVendorId, kPlx9052DeviceId);
+    int32_t handle = 0;
+    cards.PLX9052_Open(handle, kPlxVendorId, kPlx9052DeviceId, 1, 0);
+    int32_t unused = 0;
+    cards.PLX9052_Open(unused, kPlxVendorId, kPlx9052DeviceId, 2, 5);
+    cards.PLX9052_WriteWord(handle, kRegion, 0x10, int(int16_t(0xBEEF)));
+    cards.PLX9052_ReadWord(handle, kRegion, 0x10);
+    cards.PLX9052_ReadWord(handle, kRegion, 300);
+    cards.PLX9052_Close(handle);
+
+    const QByteArray h = QByteArray::number(handle);
+    const QByteArrayList lines {
+        "PLX9052_CountCards 4277 36944 -> 2",
+        "PLX9052_Open 4277 36944 1 0 -> 1 handle " + h,
+        "PLX9052_Open 4277 36944 2 5 -> 0 handle 0",
+        "PLX9052_WriteWord " + h + " 3 16 -16657",
+        "PLX9052_ReadWord " + h + " 3 16 -> -16657",
+        "PLX9052_ReadWord " + h + " 3 300 -> -1",
+        "PLX9052_Close " + h,
+    };
+    QFile trace(path);
+    QVERIFY(trace.open(QIODevice::ReadOnly));
+    QCOMPARE(trace.readAll(), earlier + lines.join('\n') + '\n');
+}
+
+QTEST_APPLESS_MAIN(TestCardContract)
+#include "tst_cardcontract.moc"

@@ -1,0 +1,82 @@
+#include "exitsignals.h"
+#include "lastresortclose.h"
+#include "recordingcards.h"
+
+#include <QCoreApplication>
+#include <QTest>
+
+#include <csignal>
+
+class TestExits : public QObject
+{
+    Q_OBJECT
+private slots:
+    void lastResortClosesOnlyWhatTheWindowDidNot_data();
+    void lastResortClosesOnlyWhatTheWindowDidNot();
+    void signalLeavesThroughTheEventLoop_data();
+    void signalLeavesThroughTheEventLoop();
+};
+
+void TestExits::lastResortClosesOnlyWhatTheWindowDidNot_data()
+{
+    QTest::addColumn<bool>("windowClosed");
+    QTest::addColumn<int>("runs");
+    QTest::addColumn<int>("closes");
+
+    QTest::newRow("window not closed: five closes") << false << 1 << 5;
+    QTest::newRow("window not closed, run twice: still five") << false << 2 << 5;
+    QTest::newRow("window closed already: none") << true << 1 << 0;
+}
+
+void TestExits::lastResortClosesOnlyWhatTheWindowDidNot()
+{
+    QFETCH(bool, windowClosed);
+    QFETCH(int, runs);
+    QFETCH(int, closes);
+
+    RecordingCards cards;
+    CardTable table;
+    table.CardHandle = {RecordingCards::handleOf(0), RecordingCards::handleOf(1), 0, 0, 0};
+    LastResortClose lastResort(cards, table, [windowClosed] { return windowClosed; });
+    for (int i = 0; i < runs; ++i)
+        lastResort.run();
+
+    QCOMPARE(cards.calls.size(), closes);
+    if (closes)
+        QCOMPARE(cards.calls.first(), QStringLiteral("Close %1").arg(RecordingCards::handleOf(0)));
+}
+
+void TestExits::signalLeavesThroughTheEventLoop_data()
+{
+    QTest::addColumn<int>("number");
+
+    QTest::newRow("SIGTERM") << SIGTERM;
+    QTest::newRow("SIGINT") << SIGINT;
+    QTest::newRow("SIGHUP") << SIGHUP;
+}
+
+void TestExits::signalLeavesThroughTheEventLoop()
+{
+    QFETCH(int, number);
+
+    int leaves = 0;
+    {
+        const ExitSignals exits([&leaves] { ++leaves; });
+        // Handled, not the default action (which would end this test), and
+        // not in the handler itself: nothing runs before the event loop.
+        QCOMPARE(std::raise(number), 0);
+        QCOMPARE(leaves, 0);
+        QTRY_COMPARE(leaves, 1);
+        // One signal, one leave.
+        QCoreApplication::processEvents();
+        QCOMPARE(leaves, 1);
+    }
+    struct sigaction restored
+    {
+    };
+    QCOMPARE(::sigaction(number, nullptr, &restored), 0);
+    QVERIFY(restored.sa_handler == SIG_DFL);
+}
+
+QTEST_GUILESS_MAIN(TestExits)
+#include "tst_exits.moc"
