@@ -69,7 +69,9 @@ sed 's/^/TRACE /' $trace
 sed 's/^/OUT /' /tmp/tarnwell-out.txt
 [ $status = 0 ] || fail "tarnwell-sim did not end with status 0 on SIGTERM within 10 s (status $status)"
 grep -q '^PLX9052_CountCards 4277 36944 -> 2$' $trace || fail "the trace shows no count of two cards"
-[ "$(grep -c '^PLX9052_Close ' $trace)" = 2 ] || fail "the trace shows no two closes"
+for handle in $(sed -n 's/^PLX9052_Open .* -> 1 handle \(-*[0-9]*\)$/\1/p' $trace); do
+    grep -qx "PLX9052_Close $handle" $trace || fail "the trace shows no close of handle $handle"
+done
 ok "installed tarnwell-sim (offscreen, uid tester) counted and opened two cards, stayed up 2 s, and on SIGTERM closed both and ended with 0"
 
 apt-get purge -y -q tarnwell-sim tarnwell >/dev/null
