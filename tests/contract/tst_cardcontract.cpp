@@ -90,6 +90,20 @@ uint16_t wordAt(const QByteArray &bytes, int offset)
     return static_cast<uint16_t>(uint8_t(bytes[offset]) | uint8_t(bytes[offset + 1]) << 8);
 }
 
+// What PLX9052_TakeError gives: NULL, or a reason that says something.
+enum class Reason { None, Told, Empty };
+
+Reason takeReason(CardApi &cards, int32_t handle)
+{
+    const char *reason = cards.PLX9052_TakeError(handle);
+    return !reason ? Reason::None : *reason ? Reason::Told : Reason::Empty;
+}
+
+Reason told(bool failed)
+{
+    return failed ? Reason::Told : Reason::None;
+}
+
 int32_t openCard(CardApi &cards, int32_t index)
 {
     int32_t handle = 0;
@@ -121,6 +135,8 @@ private slots:
     void simulatedCardCount();
     void simulatedFailedOpen_data();
     void simulatedFailedOpen();
+    void simulatedFailedAccess_data();
+    void simulatedFailedAccess();
     void simulatedTrace_data();
     void simulatedTrace();
 
@@ -130,8 +146,8 @@ private:
 
 void TestCardContract::clearEnvironment()
 {
-    for (const char *name :
-        {"VORDA_SYSFS_ROOT", "VORDA_SIM_CARDS", "VORDA_SIM_FAIL_OPEN", "VORDA_SIM_TRACE"})
+    for (const char *name : {"VORDA_SYSFS_ROOT", "VORDA_SIM_CARDS", "VORDA_SIM_FAIL_OPEN",
+             "VORDA_SIM_FAIL_ACCESS", "VORDA_SIM_TRACE"})
         qunsetenv(name);
 }
 
@@ -184,7 +200,8 @@ void TestCardContract::wordAccess_data()
 
 // A read that reaches the card gives its word and a write changes exactly
 // that word; any other read gives FFFF, as a PCI read of nothing does, and
-// any other write changes nothing. Closing a handle, twice, 0 or one never
+// any other write changes nothing. A failed access leaves a reason for
+// PLX9052_TakeError on its handle alone, taken once. Closing a handle, twice, 0 or one never
 // given leaves the other handle on the same card working.
 void TestCardContract::wordAccess()
 {
@@ -225,10 +242,14 @@ void TestCardContract::wordAccess()
 
     const uint16_t expectedRead = reaches ? wordAt(before, offset) : 0xFFFF;
     QCOMPARE(uint16_t(cards.PLX9052_ReadWord(handle, region, offset)), expectedRead);
+    QCOMPARE(takeReason(cards, handle), told(!reaches));
+    QCOMPARE(takeReason(cards, handle), Reason::None);
 
     // A value unlike the word there, so that a write that lands shows.
     const uint16_t value = reaches ? uint16_t(~expectedRead) : 0x5AA5;
     cards.PLX9052_WriteWord(handle, region, offset, value);
+    QCOMPARE(takeReason(cards, witness), Reason::None);
+    QCOMPARE(takeReason(cards, handle), told(!reaches));
     QByteArray expected = before;
     if (reaches) {
         expected[offset] = char(value & 0xFF);
@@ -429,6 +450,40 @@ void TestCardContract::simulatedFailedOpen()
     QCOMPARE(cards.PLX9052_CountCards(kPlxVendorId, kPlx9052DeviceId), int16_t(2));
     QCOMPARE(openCard(cards, 0) != 0, opensFirst);
     QCOMPARE(openCard(cards, 1) != 0, opensSecond);
+}
+
+void TestCardContract::simulatedFailedAccess_data()
+{
+    QTest::addColumn<QByteArray>("setting");
+    QTest::addColumn<int>("failing"); // the card whose accesses fail, or -1
+
+    QTest::newRow("first card fails") << QByteArray("0") << 0;
+    QTest::newRow("second card fails") << QByteArray("1") << 1;
+    QTest::newRow("card past the count") << QByteArray("2") << -1;
+    QTest::newRow("not a number, ignored") << QByteArray("one") << -1;
+}
+
+// The failing card opens, reads FFFF and keeps no write, each time with a
+// reason; the other card works.
+void TestCardContract::simulatedFailedAccess()
+{
+    QFETCH(QByteArray, setting);
+    QFETCH(int, failing);
+
+    qputenv("VORDA_SIM_FAIL_ACCESS", setting);
+    LoadedLibrary loaded(Library::Simulated);
+    QVERIFY(loaded.isValid());
+    VordaLibrary &cards = loaded.cards();
+    for (int index = 0; index < 2; ++index) {
+        const bool fails = index == failing;
+        const int32_t handle = openCard(cards, index);
+        QVERIFY(handle != 0);
+        cards.PLX9052_WriteWord(handle, kRegion, 0x20, 0x1234);
+        QCOMPARE(takeReason(cards, handle), told(fails));
+        QCOMPARE(uint16_t(cards.PLX9052_ReadWord(handle, kRegion, 0x20)),
+            uint16_t(fails ? 0xFFFF : 0x1234));
+        QCOMPARE(takeReason(cards, handle), told(fails));
+    }
 }
 
 void TestCardContract::simulatedTrace_data()

@@ -46,7 +46,7 @@ private slots:
     void regionWithoutBarReadsFfff();
     void openFailsAndSaysWhy_data();
     void openFailsAndSaysWhy();
-    void memoryBarThatCannotBeMappedFailsEveryAccessAndSaysWhyOnce();
+    void memoryBarInAShortFileFailsEveryAccessAndSaysWhyOnce();
     void closeGivesBackTheDecodingOpenTurnedOn_data();
     void closeGivesBackTheDecodingOpenTurnedOn();
 };
@@ -228,7 +228,7 @@ void TestCardAccess::openFailsAndSaysWhy()
         QCOMPARE(tree.enableState(kAddress), QByteArray("0\n"));
 }
 
-void TestCardAccess::memoryBarThatCannotBeMappedFailsEveryAccessAndSaysWhyOnce()
+void TestCardAccess::memoryBarInAShortFileFailsEveryAccessAndSaysWhyOnce()
 {
     FixtureTree tree;
     tree.addPlxCard(kAddress);
@@ -248,7 +248,7 @@ void TestCardAccess::memoryBarThatCannotBeMappedFailsEveryAccessAndSaysWhyOnce()
     QCOMPARE(card->takeError(), QString::fromStdString(reason).arg("writing").toStdString());
     QCOMPARE(card->readWord(3, 2), quint16(0xFFFF));
     QCOMPARE(capture.text(),
-        ("libvorda: " + kAddress + ": cannot map " + path
+        ("libvorda: " + kAddress + ": cannot reach " + path
             + ": the file holds 384 bytes, the BAR needs 512\n")
             .toLatin1());
     QCOMPARE(tree.fileBytes(kAddress, 3), before);
