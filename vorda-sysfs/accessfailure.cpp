@@ -42,8 +42,9 @@ std::string accessFailure(const std::string &device, const std::filesystem::path
         return prefix + "the card is gone from the PCI bus (removed, or replaced by another)";
     if (error == EPERM) {
         if (const std::string mode = lockdownMode(lockdownFile); !mode.empty())
-            return prefix + "kernel lockdown (Secure Boot, lockdown=" + mode + ") forbids "
-                + access;
+            return prefix + "kernel lockdown (Secure Boot, lockdown=" + mode + ") forbids " + access
+                + "; bind the card to vfio-pci to reach it (see README, \"Cards bound to "
+                  "vfio-pci\")";
     }
     if (error == EINVAL || error == kMappingWithdrawn) {
         if (const std::string driver = driverOf(deviceFolder); !driver.empty())

@@ -1,17 +1,12 @@
 #include "memorybar.h"
 
+#include "mappedword.h"
 #include "report.h"
 
 #include <cerrno>
 #include <unistd.h>
 
 namespace {
-
-// One 16-bit load or store, whatever the address's alignment: the card must
-// see a single word access, never two byte accesses. GCC and Clang emit one
-// 16-bit move for it on x86, and the type's alignment of 1 keeps odd
-// addresses defined.
-typedef volatile uint16_t UnalignedWord __attribute__((aligned(1)));
 
 uint64_t pageSize()
 {
@@ -34,7 +29,7 @@ int MemoryBar::read(uint64_t offset, uint16_t &word)
     unsigned char *base = nullptr;
     if (const int error = bytes(base); error != 0)
         return error;
-    word = *reinterpret_cast<UnalignedWord *>(base + offset);
+    word = loadWord(base + offset);
     return 0;
 }
 
@@ -43,7 +38,7 @@ int MemoryBar::write(uint64_t offset, uint16_t value)
     unsigned char *base = nullptr;
     if (const int error = bytes(base); error != 0)
         return error;
-    *reinterpret_cast<UnalignedWord *>(base + offset) = value;
+    storeWord(base + offset, value);
     return 0;
 }
 

@@ -1,5 +1,6 @@
 // The exported face of the card library for real cards, reached through
 // the kernel's sysfs PCI folder.
+#include "accessmethod.h"
 #include "card.h"
 #include "devicefolder.h"
 #include "handletable.h"
@@ -107,7 +108,7 @@ int16_t PLX9052_Open(
             return 0;
         }
         std::unique_ptr<Card> card
-            = Card::open(devices[static_cast<std::size_t>(cardIndex)].folder);
+            = openCard(devices[static_cast<std::size_t>(cardIndex)].folder, "/dev/vfio");
         if (!card)
             return 0;
         *handleSlot = openCards().insert(std::move(card));

@@ -284,8 +284,9 @@ void checkUserAccess(Report &report, const std::array<Mac, 2> &macs, gid_t cardG
     report.check(denied.exited && denied.exitCode == 0,
         "open of card 0 as uid 65534 fails and leaves the slot empty");
     report.check(denied.stderrText.find(std::strerror(EACCES)) != std::string::npos
-            && denied.stderrText.find("/sys/bus/pci/devices/0000:") != std::string::npos,
-        "its stderr names the device file and the reason");
+            && (denied.stderrText.find("/sys/bus/pci/devices/0000:") != std::string::npos
+                || denied.stderrText.find("/dev/vfio/") != std::string::npos),
+        "its stderr names the device file (the group node when bound to vfio-pci) and the reason");
 
     const uint16_t expected = macWord(macs[1], 0);
     const UserRun granted = runAsUser(nobody, nobody, {cardGroup}, [expected] {

@@ -119,6 +119,23 @@ void FixtureTree::addStrayEntry(const QString &name)
     writeFile(folder + QStringLiteral("/device"), "0x9050\n");
 }
 
+void FixtureTree::bindDriver(const QString &address, const QString &driver)
+{
+    const QString driverFolder = m_root.filePath(QStringLiteral("bus/pci/drivers/") + driver);
+    if (!QDir().mkpath(driverFolder)
+        || !QFile::link(driverFolder, devicePath(address) + QStringLiteral("/driver")))
+        m_valid = false;
+}
+
+QString FixtureTree::vfioFolder(bool withContainer)
+{
+    const QString folder = m_root.filePath(QStringLiteral("dev/vfio"));
+    if (!QDir().mkpath(folder)
+        || (withContainer && !writeFile(folder + QStringLiteral("/vfio"), QByteArray())))
+        m_valid = false;
+    return folder;
+}
+
 qint64 FixtureTree::filePosition(const QString &address, int index, qint64 barOffset) const
 {
     for (const FixtureBar &bar : m_bars.value(address)) {

@@ -53,6 +53,12 @@ public:
     FixtureBar addPlxCard(const QString &address, FixtureBarKind bar3Kind = FixtureBarKind::Memory);
     // A folder with the PLX IDs whose name is not a PCI address.
     void addStrayEntry(const QString &name);
+    // The device's `driver` link, to bus/pci/drivers/<driver> as the kernel
+    // makes it when a driver is bound.
+    void bindDriver(const QString &address, const QString &driver);
+    // A folder that stands for /dev/vfio, with the container node `vfio` in it
+    // when withContainer is true.
+    QString vfioFolder(bool withContainer);
 
     // The position in resourceN of the BAR's byte at barOffset.
     qint64 filePosition(const QString &address, int index, qint64 barOffset) const;
