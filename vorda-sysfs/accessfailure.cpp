@@ -1,10 +1,10 @@
 #include "accessfailure.h"
 
 #include "bar.h"
+#include "report.h"
 #include "textfile.h"
 
 #include <cerrno>
-#include <cstring>
 #include <system_error>
 
 namespace {
@@ -55,5 +55,5 @@ std::string accessFailure(const std::string &device, const std::filesystem::path
         return prefix + "the kernel withdrew the card's mapping while " + access;
     if (error == kFileTooShort)
         return prefix + access + " failed: the file is shorter than the BAR";
-    return prefix + access + " failed: " + std::strerror(error);
+    return prefix + access + " failed: " + errorText(error);
 }

@@ -7,6 +7,7 @@
 #include "memorybar.h"
 #include "report.h"
 #include "textfile.h"
+#include "unopenedbar.h"
 
 #include <cstdio>
 #include <fcntl.h>
@@ -15,6 +16,7 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -65,7 +67,13 @@ std::unique_ptr<Card> Card::open(const std::filesystem::path &deviceFolder)
         return nullptr;
     }
 
+    // Least privilege: a user may be given only some of the card's BAR files
+    // (the udev rule grants region 3 alone). A BAR whose file cannot be
+    // opened fails each access with the reason; the card fails to open only
+    // when none can be.
     Bars bars;
+    std::vector<std::pair<std::filesystem::path, int>> unopened;
+    int opened = 0;
     uint16_t neededDecoding = 0;
     for (int index = 0; index < kBarCount; ++index) {
         const BarResource &resource = (*resources)[index];
@@ -75,12 +83,19 @@ std::unique_ptr<Card> Card::open(const std::filesystem::path &deviceFolder)
         int error = 0;
         FileDescriptor file = openDeviceFile(path, O_RDWR, error);
         if (!file) {
-            reportSystemError(device, "cannot open", path, error);
-            return nullptr;
+            unopened.emplace_back(path, error);
+            bars[index] = std::make_unique<UnopenedBar>(resource.length, error);
+            continue;
         }
         neededDecoding |= resource.kind == BarKind::Io ? DecodingEnable::kIoDecoding
                                                        : DecodingEnable::kMemoryDecoding;
         bars[index] = makeBar(device, path, std::move(file), resource);
+        ++opened;
+    }
+    if (opened == 0 && !unopened.empty()) {
+        for (const auto &[path, error] : unopened)
+            reportSystemError(device, "cannot open", path, error);
+        return nullptr;
     }
 
     std::optional<DecodingEnable> decoding = DecodingEnable::take(

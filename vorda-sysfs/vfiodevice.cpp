@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <linux/vfio.h>
+#include <map>
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -17,12 +18,33 @@ uint64_t pageSize()
     return static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
 }
 
+// The devices this process has open, by node folder and PCI address.
+struct OpenDevices
+{
+    std::mutex lock;
+    std::map<std::string, std::weak_ptr<VfioDevice>> devices;
+};
+
+OpenDevices &openDevices()
+{
+    static OpenDevices table;
+    return table;
+}
+
 } // namespace
 
 std::shared_ptr<VfioDevice> VfioDevice::open(
     const std::filesystem::path &deviceFolder, const std::filesystem::path &vfioFolder)
 {
     std::string device = deviceFolder.filename().string();
+    std::string key = (vfioFolder / device).native();
+    {
+        const std::lock_guard guard(openDevices().lock);
+        const auto place = openDevices().devices.find(key);
+        if (place != openDevices().devices.end())
+            if (std::shared_ptr<VfioDevice> open = place->second.lock(); open && !open->gone())
+                return open;
+    }
     std::shared_ptr<VfioGroup> group = VfioGroup::join(deviceFolder, vfioFolder);
     if (!group)
         return nullptr;
@@ -32,10 +54,26 @@ std::shared_ptr<VfioDevice> VfioDevice::open(
         return nullptr;
     }
     std::shared_ptr<VfioDevice> opened(
-        new VfioDevice(std::move(device), std::move(group), std::move(file)));
+        new VfioDevice(key, std::move(device), std::move(group), std::move(file)));
     if (!opened->readRegions() || !opened->watchForRemoval())
         return nullptr;
+    const std::lock_guard guard(openDevices().lock);
+    openDevices().devices[key] = opened;
     return opened;
+}
+
+VfioDevice::~VfioDevice()
+{
+    const std::lock_guard guard(openDevices().lock);
+    const auto place = openDevices().devices.find(m_key);
+    if (place != openDevices().devices.end() && place->second.expired())
+        openDevices().devices.erase(place);
+}
+
+bool VfioDevice::gone() const
+{
+    const std::lock_guard guard(m_lock);
+    return m_gone;
 }
 
 bool VfioDevice::readRegions()

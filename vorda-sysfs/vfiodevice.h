@@ -23,13 +23,19 @@
 // lets go at once, on the watching thread: mappings, device and group are
 // released, and every later access fails as gone. The lock keeps that from
 // happening in the middle of an access.
+//
+// The kernel keeps one removal request per device, so the cards of one device
+// in this process share one VfioDevice, as they share its group.
 class VfioDevice
 {
 public:
-    // Nothing, after one line on stderr naming the device and the reason.
+    // The device this process has open, unless it is gone, else the device
+    // opened anew. Nothing, after one line on stderr naming the device and
+    // the reason.
     static std::shared_ptr<VfioDevice> open(
         const std::filesystem::path &deviceFolder, const std::filesystem::path &vfioFolder);
 
+    ~VfioDevice();
     VfioDevice(const VfioDevice &) = delete;
     VfioDevice &operator=(const VfioDevice &) = delete;
 
@@ -49,8 +55,10 @@ private:
         Mapping mapping;
     };
 
-    VfioDevice(std::string device, std::shared_ptr<VfioGroup> group, FileDescriptor file)
-        : m_device(std::move(device))
+    VfioDevice(
+        std::string key, std::string device, std::shared_ptr<VfioGroup> group, FileDescriptor file)
+        : m_key(std::move(key))
+        , m_device(std::move(device))
         , m_group(std::move(group))
         , m_file(std::move(file))
     { }
@@ -58,7 +66,9 @@ private:
     bool readRegions();
     bool watchForRemoval();
     void letGo();
+    bool gone() const;
 
+    const std::string m_key; // in the table of open devices
     const std::string m_device;
     mutable std::mutex m_lock;
     std::shared_ptr<VfioGroup> m_group;

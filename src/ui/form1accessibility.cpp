@@ -19,4 +19,10 @@ void setUpAccessibility(Form1 &form)
     for (const auto &[label, box] : buddies)
         label->setBuddy(box);
     form.Command3->setAccessibleName(QStringLiteral("退出"));
+    // Qt sends the first caret position of a box that never had the focus
+    // as a caret move, which arrives before the focus; a screen reader then
+    // takes the box for focused already and does not speak it. Placed now,
+    // before anyone listens.
+    for (QLineEdit *box : form.findChildren<QLineEdit *>())
+        box->setCursorPosition(box->cursorPosition());
 }

@@ -83,7 +83,8 @@ class Screen:
         self.window = self.wait("the window in the accessible tree", lambda: self._child(
             self.app, lambda o: o.name == WINDOW and o.getRoleName() != "alert"))
         pyatspi.Registry.registerEventListener(
-            self._record, "object:state-changed:showing", "object:state-changed:focused")
+            self._record, "object:state-changed:showing", "object:state-changed:focused",
+            "object:text-caret-moved")
 
     def _find_app(self):
         for app in self.atspi.Registry.getDesktop(0):
@@ -122,12 +123,13 @@ class Screen:
         return wait_for(what, lambda: self.pump() or probe(), timeout)
 
     def wait_event(self, what, test, timeout=10.0):
-        """Waits for an event that passes test, and takes it and those before."""
+        """Waits for an event that passes test; takes and gives it and those before."""
         def probe():
             for index, event in enumerate(self.events):
                 if test(event):
+                    taken = self.events[:index + 1]
                     del self.events[:index + 1]
-                    return event
+                    return taken
             return None
         return self.wait(what, probe, timeout)
 
@@ -195,9 +197,13 @@ def check_focus_stops(screen, program):
     report("focus at start", "text '地址' in '写卡'")
     for role, name, frame in FOCUS_STOPS:
         program.key("Tab")
-        event = screen.wait_event("the focus to move after Tab",
-                                  lambda e: e[0].endswith("focused") and e[1] == 1)
+        *before, event = screen.wait_event("the focus to move after Tab",
+                                           lambda e: e[0].endswith("focused") and e[1] == 1)
         expect_equal("the focus after Tab", event[2:], (role, name, frame))
+        # A caret move of the box before its focus makes Orca take the box
+        # for focused already, and say nothing.
+        early = [e for e in before if e[0].endswith("caret-moved") and e[3:] == event[3:]]
+        expect_equal("the caret moves of %r in %r before its focus" % (name, frame), early, [])
         report("Tab", "%s %r in %r" % (role, name, frame))
 
 
@@ -221,7 +227,7 @@ def read_word(screen, program, offset, calls):
     expect_equal("the read's call", call.split(" -> ")[0].split()[2:],
                  ["3", str(int(offset, 16))])
     word = "%X" % (int(call.split(" -> ")[1]) & 0xFFFF)
-    event = screen.wait_event("the announcement of the word", is_announcement)
+    event = screen.wait_event("the announcement of the word", is_announcement)[-1]
     expect_equal("the announcement", event[3], "数值 " + word)
     # A label's text is its name to a screen reader (the label has no text interface).
     expect_equal("the word in Label11", screen.at(WORD_BOX, "label").name, word)

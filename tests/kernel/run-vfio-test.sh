@@ -5,7 +5,8 @@
 # commands, gives the group nodes out as the udev rule says, and runs kerneltest and then
 # vfiotest, both linked against the real card library. Two boots side by side: SeaBIOS, whose
 # layout lets VFIO map the small memory BARs, and qboot, whose packed layout leaves them to pread,
-# with the kernel in lockdown=integrity. Passes when both guests print both pass verdicts, the
+# with the kernel in lockdown=integrity; a third boot's IOMMU does not remap interrupts, where
+# only vfiotest's check of that reason runs. Passes when the guests print their pass verdicts, the
 # rule gave exactly the rtl8139s' group nodes out and the ivshmem host file changed in exactly the
 # bytes the guest wrote.
 #
@@ -100,10 +101,16 @@ for node in /dev/vfio/[0-9]*; do
         echo "KERNELTEST GROUP-NODE \$number kept: \$(ls -ln \$node | cut -c 1-10)"
     fi
 done
-/kerneltest $mac0 $mac1 $shmSize $cardGroup
-echo "KERNELTEST EXIT \$?"
-/vfiotest $cardGroup
-echo "VFIOTEST EXIT \$?"
+# The kernel hands unknown name=value parameters to init as environment variables.
+if [ "\$checks" = without-remapping ]; then
+    /vfiotest --without-remapping
+    echo "VFIOTEST EXIT \$?"
+else
+    /kerneltest $mac0 $mac1 $shmSize $cardGroup
+    echo "KERNELTEST EXIT \$?"
+    /vfiotest $cardGroup
+    echo "VFIOTEST EXIT \$?"
+fi
 poweroff -f
 EOF
 chmod +x "$root/init"
@@ -112,15 +119,16 @@ packGuestRoot "$root" "$work/initrd.gz"
 pattern=$work/pattern.bin
 makePattern "$pattern" "$shmSize"
 
-# Runs one boot; its console goes to console-NAME.txt and its time to seconds-NAME.txt.
+# Runs one boot; its console goes to console-NAME.txt and its time to seconds-NAME.txt. IOMMU
+# is the intel-iommu device's settings.
 boot() {
-    local name=$1 append=$2
-    shift 2
+    local name=$1 append=$2 iommu=$3
+    shift 3
     local shm=$work/shm-$name.bin started=$EPOCHREALTIME
     cp "$pattern" "$shm"
     timeout --kill-after=10 240 "$qemu" -M q35,kernel-irqchip=split -accel tcg -nographic \
         -no-reboot -m 256M "$@" \
-        -device intel-iommu,intremap=on \
+        -device "intel-iommu,$iommu" \
         -kernel "$KERNEL" -initrd "$work/initrd.gz" \
         -append "console=ttyS0 quiet panic=-1 intel_iommu=on $append" \
         -nic none \
@@ -135,14 +143,15 @@ boot() {
     awk -v a="$started" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.1f", b - a }' >"$work/seconds-$name.txt"
 }
 
-# Judges one boot from its console and its host file.
+# Judges one boot from its console and, when it ran kerneltest, its host file. VERDICTS are the
+# verdict lines that must appear, in order.
 judge() {
-    local name=$1 lockdown=$2 console=$work/console-$1.txt
+    local name=$1 lockdown=$2 wanted=$3 console=$work/console-$1.txt
     echo "=== $name: guest console (boot and test took $(cat "$work/seconds-$name.txt") s) ==="
     sed -n '/KERNELTEST START/,/^VFIOTEST EXIT/p' "$console" | sed 's/^.*KERNELTEST START/KERNELTEST START/'
     local verdicts
     verdicts=$(grep -E '^(KERNELTEST|VFIOTEST) (PASS|FAIL)' "$console" || true)
-    if [[ $verdicts != $'KERNELTEST PASS\nVFIOTEST PASS' ]]; then
+    if [[ $verdicts != "$wanted" ]]; then
         [[ -n $verdicts ]] || { echo "--- no verdict; console tail:"; tail -n 30 "$console"; }
         echo "=== $name: FAIL: ${verdicts:-no verdict}"
         return 1
@@ -159,7 +168,7 @@ judge() {
         echo "=== $name: FAIL: the rule gave out group nodes '$granted', not the rtl8139s' '$expected'"
         return 1
     fi
-    if ! checkSharedFile "$pattern" "$work/shm-$name.bin" "$console"; then
+    if [[ $wanted == KERNELTEST* ]] && ! checkSharedFile "$pattern" "$work/shm-$name.bin" "$console"; then
         echo "=== $name: FAIL: ivshmem host file"
         return 1
     fi
@@ -167,11 +176,14 @@ judge() {
 }
 
 echo "kernel $KERNEL, $("$qemu" --version | head -n 1)"
-boot seabios "" &
-boot qboot-lockdown "lockdown=integrity" -bios "$qboot" &
+both=$'KERNELTEST PASS\nVFIOTEST PASS'
+boot seabios "" intremap=on &
+boot qboot-lockdown "lockdown=integrity" intremap=on -bios "$qboot" &
+boot seabios-without-remapping "checks=without-remapping" intremap=off &
 wait
 failures=0
-judge seabios none || failures=$((failures + 1))
-judge qboot-lockdown integrity || failures=$((failures + 1))
-((failures == 0)) || fail "$failures of 2 boots failed"
-echo "PASS: both boots"
+judge seabios none "$both" || failures=$((failures + 1))
+judge qboot-lockdown integrity "$both" || failures=$((failures + 1))
+judge seabios-without-remapping none "VFIOTEST PASS" || failures=$((failures + 1))
+((failures == 0)) || fail "$failures of 3 boots failed"
+echo "PASS: all three boots"

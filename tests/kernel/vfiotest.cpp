@@ -6,6 +6,8 @@
 //
 // Usage: vfiotest CARDGROUP
 //   CARDGROUP   the group that the udev rule has given the cards' group nodes to
+//        vfiotest --without-remapping
+//   on an IOMMU that does not remap interrupts: only the reason for that
 // The checks run their other processes as `vfiotest --child NAME`: a process of its own, which
 // holds none of the first one's descriptors, as a second program would.
 
@@ -282,12 +284,15 @@ void checkNotViable(Report &report)
         "its reason says the group is not viable and names the NVMe controller and its driver");
 }
 
-// The kernel's remove waits until the holder lets go; the card lets go when asked, at once.
+// The kernel's remove waits until the holder lets go; the card lets go when asked, at once, also
+// when the program holds it twice.
 void checkRemoval(Report &report)
 {
     Card card(rtlVendor, rtlDevice, 1);
-    report.check(
-        card.isOpen() && card.read(rtlIoRegion, 0) != noValue, "card 1 open and answering");
+    Card again(rtlVendor, rtlDevice, 1);
+    report.check(card.isOpen() && again.isOpen() && card.read(rtlIoRegion, 0) != noValue
+            && again.read(rtlIoRegion, 0) == card.read(rtlIoRegion, 0),
+        "card 1 open twice in one process and answering through both handles");
     const auto started = std::chrono::steady_clock::now();
     std::fflush(stdout);
     const pid_t child = fork();
@@ -305,19 +310,35 @@ void checkRemoval(Report &report)
         = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     if (done == 0) {
         card.close();
+        again.close();
         waitpid(child, &status, 0);
     }
     std::printf("remove of card 1 returned after %.2f s\n", seconds);
     report.check(done == child && WIFEXITED(status) && WEXITSTATUS(status) == 0 && seconds < 2,
         "remove of the open card 1 returns within 2 s");
     report.check(access((devices + rtlCard1).c_str(), F_OK) != 0, "card 1 is gone from the bus");
-    const bool readFailed = card.read(rtlIoRegion, 0) == noValue;
-    const std::string reason = card.takeError();
-    std::printf("the next read of card 1 said: %s\n", reason.c_str());
-    report.check(readFailed && contains(reason, "gone"),
-        "the next read of card 1 fails, and PLX9052_TakeError says the card is gone");
-    card.write(rtlMemRegion, 0, 0x1234);
-    report.check(contains(card.takeError(), "gone"), "so does the next write");
+    for (const Card *handle : {&card, &again}) {
+        const bool readFailed = handle->read(rtlIoRegion, 0) == noValue;
+        const std::string reason = handle->takeError();
+        std::printf("the next read of card 1 said: %s\n", reason.c_str());
+        report.check(readFailed && contains(reason, "gone"),
+            "the next read of card 1 fails, and PLX9052_TakeError says the card is gone");
+        handle->write(rtlMemRegion, 0, 0x1234);
+        report.check(contains(handle->takeError(), "gone"), "so does the next write");
+    }
+}
+
+// Without interrupt remapping the kernel refuses the group; the reason says what to do.
+void checkWithoutRemapping(Report &report)
+{
+    const UserRun run = runAsUser(0, 0, {}, [] { return runChild("refused-rtl8139-card-0"); });
+    std::printf("open without interrupt remapping said: %s\n", run.stderrText.c_str());
+    report.check(run.exited && run.exitCode == 0,
+        "card 0 does not open on an IOMMU that does not remap interrupts");
+    report.check(contains(run.stderrText, "IOMMU group ")
+            && contains(run.stderrText, "does not remap interrupts")
+            && contains(run.stderrText, "allow_unsafe_interrupts=1"),
+        "its reason names the group, the missing remapping and the way past it");
 }
 
 } // namespace
@@ -326,12 +347,17 @@ int main(int argc, char **argv)
 {
     if (argc == 3 && std::strcmp(argv[1], "--child") == 0)
         return child(argv[2]);
+    setvbuf(stdout, nullptr, _IOLBF, 0);
+    if (argc == 2 && std::strcmp(argv[1], "--without-remapping") == 0) {
+        Report report;
+        checkWithoutRemapping(report);
+        return report.verdict();
+    }
     if (argc != 2 || std::atol(argv[1]) <= 0) {
         std::printf("VFIOTEST FAIL: usage: vfiotest CARDGROUP\n");
         return EXIT_FAILURE;
     }
     const auto cardGroup = static_cast<gid_t>(std::atol(argv[1]));
-    setvbuf(stdout, nullptr, _IOLBF, 0);
 
     Report report;
     checkMemberWithoutLockedMemory(report, cardGroup);

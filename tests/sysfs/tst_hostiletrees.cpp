@@ -10,9 +10,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstdio>
 #include <ftw.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -80,9 +82,12 @@ void TestHostileTrees::endsOnItsOwnAndSaysWhyOnce_data()
     QTest::addColumn<bool>("asOtherUser"); // else as root
     QTest::addColumn<int>("count");
     QTest::addColumn<bool>("opens");
-    // The one reason line, %1 standing for the file's path, %2 for the
-    // tree's own folder and %3 for where the file really is; empty: no line.
+    // The library's one line on stderr, %1 standing for the file's path, %2
+    // for the tree's own folder and %3 for where the file really is; empty:
+    // no line.
     QTest::addColumn<QString>("reason");
+    // How every reason that PLX9052_TakeError gives ends; empty: none given.
+    QTest::addColumn<QString>("taken");
 
     const QString refused = QStringLiteral(
         "is not used as root, as other users could change it: %2 is owned by uid 65534; using "
@@ -91,51 +96,59 @@ void TestHostileTrees::endsOnItsOwnAndSaysWhyOnce_data()
     const QString notRegular = QStringLiteral("%1: not a regular file");
 
     QTest::newRow("root's own tree, as root")
-        << Damage::None << "resource3" << false << false << 1 << true << QString();
+        << Damage::None << "resource3" << false << false << 1 << true << QString() << QString();
     QTest::newRow("user's tree linking to a root-only file, as root")
-        << Damage::LinkToSecret << "resource3" << true << false << 0 << false << refused;
+        << Damage::LinkToSecret << "resource3" << true << false << 0 << false << refused
+        << QString();
     QTest::newRow("user's tree linking to a root-only file, as that user")
-        << Damage::LinkToSecret << "resource3" << true << true << 1 << false
-        << "cannot open " + loop;
+        << Damage::LinkToSecret << "resource3" << true << true << 1 << true << QString()
+        << QStringLiteral(" BAR 3 failed: Too many levels of symbolic links");
     QTest::newRow("root's tree linking to a root-only file, as root")
-        << Damage::LinkToSecret << "resource3" << false << false << 1 << false
-        << "cannot open " + loop;
+        << Damage::LinkToSecret << "resource3" << false << false << 1 << true << QString()
+        << QStringLiteral(" BAR 3 failed: Too many levels of symbolic links");
     QTest::newRow("group-writable BAR file in root's tree, as root")
         << Damage::GroupWritable << "resource3" << false << false << 0 << false
         << QStringLiteral("as other users could change it: %3 is writable by its group; using "
-                          "/sys/bus/pci/devices");
+                          "/sys/bus/pci/devices")
+        << QString();
 
-    QTest::newRow("FIFO as vendor")
-        << Damage::Fifo << "vendor" << false << false << 0 << false << "cannot read " + notRegular;
-    QTest::newRow("FIFO as device")
-        << Damage::Fifo << "device" << false << false << 0 << false << "cannot read " + notRegular;
+    QTest::newRow("FIFO as vendor") << Damage::Fifo << "vendor" << false << false << 0 << false
+                                    << "cannot read " + notRegular << QString();
+    QTest::newRow("FIFO as device") << Damage::Fifo << "device" << false << false << 0 << false
+                                    << "cannot read " + notRegular << QString();
     QTest::newRow("FIFO as resource") << Damage::Fifo << "resource" << false << false << 1 << false
-                                      << "cannot read " + notRegular;
-    QTest::newRow("FIFO as enable")
-        << Damage::Fifo << "enable" << false << false << 1 << false << "cannot read " + notRegular;
+                                      << "cannot read " + notRegular << QString();
+    QTest::newRow("FIFO as enable") << Damage::Fifo << "enable" << false << false << 1 << false
+                                    << "cannot read " + notRegular << QString();
     // Then `enable` alone decides, as without `config`.
-    QTest::newRow("FIFO as config")
-        << Damage::Fifo << "config" << false << false << 1 << true << "cannot read " + notRegular;
-    QTest::newRow("FIFO as resource3") << Damage::Fifo << "resource3" << false << false << 1
-                                       << false << "cannot open " + notRegular;
+    QTest::newRow("FIFO as config") << Damage::Fifo << "config" << false << false << 1 << true
+                                    << "cannot read " + notRegular << QString();
+    QTest::newRow("FIFO as resource3")
+        << Damage::Fifo << "resource3" << false << false << 1 << true << QString()
+        << QStringLiteral(" BAR 3 failed: not a regular file");
 
-    QTest::newRow("/dev/zero linked as vendor") << Damage::LinkToDevZero << "vendor" << false
-                                                << false << 0 << false << "cannot read " + loop;
-    QTest::newRow("/dev/zero linked as resource") << Damage::LinkToDevZero << "resource" << false
-                                                  << false << 1 << false << "cannot read " + loop;
+    QTest::newRow("/dev/zero linked as vendor")
+        << Damage::LinkToDevZero << "vendor" << false << false << 0 << false
+        << "cannot read " + loop << QString();
+    QTest::newRow("/dev/zero linked as resource")
+        << Damage::LinkToDevZero << "resource" << false << false << 1 << false
+        << "cannot read " + loop << QString();
     QTest::newRow("/dev/zero's device as resource")
         << Damage::CharacterDevice << "resource" << false << false << 1 << false
-        << "cannot read " + notRegular;
+        << "cannot read " + notRegular << QString();
     QTest::newRow("oversized resource")
         << Damage::Oversized << "resource" << false << false << 1 << false
-        << QStringLiteral("cannot read %1: longer than the 4096 bytes an attribute holds");
+        << QStringLiteral("cannot read %1: longer than the 4096 bytes an attribute holds")
+        << QString();
 
     QTest::newRow("I/O BAR in a short file, written past its end")
         << Damage::ShortIoBar << "resource3" << false << false << 1 << true
-        << QStringLiteral("cannot reach %1: the file holds 128 bytes, the BAR needs 256");
+        << QStringLiteral("cannot reach %1: the file holds 128 bytes, the BAR needs 256")
+        << QStringLiteral(" BAR 3 failed: the file is shorter than the BAR");
     QTest::newRow("memory BAR truncated after its first access")
         << Damage::TruncatedMemoryBar << "resource3" << false << false << 1 << true
-        << QStringLiteral("cannot reach %1: the file holds 0 bytes, the BAR needs 512");
+        << QStringLiteral("cannot reach %1: the file holds 0 bytes, the BAR needs 512")
+        << QStringLiteral(" BAR 3 failed: the file is shorter than the BAR");
 }
 
 void TestHostileTrees::endsOnItsOwnAndSaysWhyOnce()
@@ -147,6 +160,7 @@ void TestHostileTrees::endsOnItsOwnAndSaysWhyOnce()
     QFETCH(int, count);
     QFETCH(bool, opens);
     QFETCH(QString, reason);
+    QFETCH(QString, taken);
 
     // A file only root may read or write, in a folder of root's.
     QTemporaryDir secretFolder(QStringLiteral("/run/tarnwell-secret-XXXXXX"));
@@ -218,12 +232,20 @@ void TestHostileTrees::endsOnItsOwnAndSaysWhyOnce()
             int32_t handle = 0;
             const bool opened
                 = counted > 0 && cards.PLX9052_Open(handle, 0x10b5, 0x9050, 0, 0) != 0;
+            // Each reason taken becomes a line of its own.
+            const auto take = [&] {
+                if (const char *why = cards.PLX9052_TakeError(handle))
+                    std::fprintf(stderr, "taken: %s\n", why);
+            };
             if (opened) {
                 cards.PLX9052_ReadWord(handle, 3, 0);
+                take();
                 if (truncate && ::truncate(bar8.constData(), 0) != 0)
                     return 100;
                 cards.PLX9052_WriteWord(handle, 3, 0xFE, 0x5AA5);
+                take();
                 cards.PLX9052_ReadWord(handle, 3, 0xFE);
+                take();
                 cards.PLX9052_Close(handle);
             }
             return counted * 2 + (opened ? 1 : 0);
@@ -233,7 +255,14 @@ void TestHostileTrees::endsOnItsOwnAndSaysWhyOnce()
     QVERIFY2(run.finished, "did not end within the limit");
     QCOMPARE(run.signal, 0);
     QCOMPARE(run.exitCode, count * 2 + (opens ? 1 : 0));
-    QStringList lines = QString::fromLocal8Bit(run.stderrText).split('\n', Qt::SkipEmptyParts);
+    const QStringList all = QString::fromLocal8Bit(run.stderrText).split('\n', Qt::SkipEmptyParts);
+    const QStringList reasons = all.filter(QRegularExpression("^taken: "));
+    for (const QString &line : reasons)
+        QVERIFY2(!taken.isEmpty() && line.endsWith(taken), qPrintable(line));
+    QVERIFY2(taken.isEmpty() || !reasons.isEmpty(), "no reason was taken");
+    QStringList lines = all;
+    for (const QString &line : reasons)
+        lines.removeOne(line);
     if (reason.isEmpty()) {
         QVERIFY2(lines.isEmpty(), run.stderrText.constData());
     } else {
