@@ -1,10 +1,10 @@
 #include "accessfailure.h"
 
 #include "bar.h"
+#include "report.h"
 #include "textfile.h"
 
 #include <cerrno>
-#include <cstring>
 #include <system_error>
 
 namespace {
@@ -42,8 +42,9 @@ std::string accessFailure(const std::string &device, const std::filesystem::path
         return prefix + "the card is gone from the PCI bus (removed, or replaced by another)";
     if (error == EPERM) {
         if (const std::string mode = lockdownMode(lockdownFile); !mode.empty())
-            return prefix + "kernel lockdown (Secure Boot, lockdown=" + mode + ") forbids "
-                + access;
+            return prefix + "kernel lockdown (Secure Boot, lockdown=" + mode + ") forbids " + access
+                + "; bind the card to vfio-pci to reach it (see README, \"Cards bound to "
+                  "vfio-pci\")";
     }
     if (error == EINVAL || error == kMappingWithdrawn) {
         if (const std::string driver = driverOf(deviceFolder); !driver.empty())
@@ -54,5 +55,5 @@ std::string accessFailure(const std::string &device, const std::filesystem::path
         return prefix + "the kernel withdrew the card's mapping while " + access;
     if (error == kFileTooShort)
         return prefix + access + " failed: the file is shorter than the BAR";
-    return prefix + access + " failed: " + std::strerror(error);
+    return prefix + access + " failed: " + errorText(error);
 }

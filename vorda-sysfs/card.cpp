@@ -1,17 +1,48 @@
 #include "card.h"
 
 #include "accessfailure.h"
-#include "filedescriptor.h"
+#include "devicefile.h"
+#include "filebar.h"
 #include "iobar.h"
 #include "memorybar.h"
 #include "report.h"
 #include "textfile.h"
+#include "unopenedbar.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <string>
+#include <sys/vfs.h>
+#include <unistd.h>
 #include <utility>
+#include <vector>
+
+namespace {
+
+// sysfs turns the reads, writes and mappings of a resource file into bus
+// cycles and keeps them inside the BAR. Any other file only stands for a BAR
+// and is reached within its own length. The file's position of the BAR's
+// byte 0 is the kernel's: an I/O BAR's offset 0, a memory BAR's start within
+// its page.
+std::unique_ptr<Bar> makeBar(const std::string &device, const std::filesystem::path &path,
+    FileDescriptor file, const BarResource &resource)
+{
+    struct statfs fileSystem;
+    const bool onSysfs = fstatfs(file.get(), &fileSystem) == 0 && fileSystem.f_type == SYSFS_MAGIC;
+    if (!onSysfs) {
+        const uint64_t position = resource.kind == BarKind::Memory
+            ? resource.start % static_cast<uint64_t>(sysconf(_SC_PAGESIZE))
+            : 0;
+        return std::make_unique<FileBar>(device, path, std::move(file), position, resource.length);
+    }
+    if (resource.kind == BarKind::Io)
+        return std::make_unique<IoBar>(std::move(file), resource.length);
+    return std::make_unique<MemoryBar>(
+        device, path, std::move(file), resource.start, resource.length);
+}
+
+} // namespace
 
 Card::Card(std::string device, std::filesystem::path folder, DecodingEnable decoding, Bars bars)
     : m_device(std::move(device))
@@ -36,26 +67,35 @@ std::unique_ptr<Card> Card::open(const std::filesystem::path &deviceFolder)
         return nullptr;
     }
 
+    // Least privilege: a user may be given only some of the card's BAR files
+    // (the udev rule grants region 3 alone). A BAR whose file cannot be
+    // opened fails each access with the reason; the card fails to open only
+    // when none can be.
     Bars bars;
+    std::vector<std::pair<std::filesystem::path, int>> unopened;
+    int opened = 0;
     uint16_t neededDecoding = 0;
     for (int index = 0; index < kBarCount; ++index) {
         const BarResource &resource = (*resources)[index];
         if (resource.kind == BarKind::Absent)
             continue;
         const std::filesystem::path path = deviceFolder / ("resource" + std::to_string(index));
-        FileDescriptor file = FileDescriptor::open(path, O_RDWR);
+        int error = 0;
+        FileDescriptor file = openDeviceFile(path, O_RDWR, error);
         if (!file) {
-            reportSystemError(device, "cannot open", path, errno);
-            return nullptr;
+            unopened.emplace_back(path, error);
+            bars[index] = std::make_unique<UnopenedBar>(resource.length, error);
+            continue;
         }
-        if (resource.kind == BarKind::Io) {
-            neededDecoding |= DecodingEnable::kIoDecoding;
-            bars[index] = std::make_unique<IoBar>(std::move(file), resource.length);
-        } else {
-            neededDecoding |= DecodingEnable::kMemoryDecoding;
-            bars[index] = std::make_unique<MemoryBar>(
-                device, path, std::move(file), resource.start, resource.length);
-        }
+        neededDecoding |= resource.kind == BarKind::Io ? DecodingEnable::kIoDecoding
+                                                       : DecodingEnable::kMemoryDecoding;
+        bars[index] = makeBar(device, path, std::move(file), resource);
+        ++opened;
+    }
+    if (opened == 0 && !unopened.empty()) {
+        for (const auto &[path, error] : unopened)
+            reportSystemError(device, "cannot open", path, error);
+        return nullptr;
     }
 
     std::optional<DecodingEnable> decoding = DecodingEnable::take(

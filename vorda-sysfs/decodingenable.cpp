@@ -1,9 +1,10 @@
 #include "decodingenable.h"
 
-#include "filedescriptor.h"
+#include "devicefile.h"
 #include "report.h"
 #include "textfile.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>
@@ -13,12 +14,18 @@ namespace {
 
 constexpr off_t kCommandOffset = 4;
 
-std::optional<uint16_t> readCommand(const std::filesystem::path &configFile)
+// Nothing, with error set, when the command register cannot be read.
+std::optional<uint16_t> readCommand(const std::filesystem::path &configFile, int &error)
 {
-    const FileDescriptor file = FileDescriptor::open(configFile, O_RDONLY);
-    unsigned char bytes[2];
-    if (!file || pread(file.get(), bytes, sizeof bytes, kCommandOffset) != sizeof bytes)
+    const FileDescriptor file = openDeviceFile(configFile, O_RDONLY, error);
+    if (!file)
         return std::nullopt;
+    unsigned char bytes[2];
+    const ssize_t count = pread(file.get(), bytes, sizeof bytes, kCommandOffset);
+    if (count != sizeof bytes) {
+        error = count < 0 ? errno : EIO;
+        return std::nullopt;
+    }
     // Configuration space is little-endian.
     return static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
 }
@@ -46,9 +53,14 @@ std::optional<DecodingEnable> DecodingEnable::take(std::string_view device,
     const std::filesystem::path &enableFile, const std::filesystem::path &configFile,
     uint16_t neededDecoding)
 {
-    if (const std::optional<uint16_t> command = readCommand(configFile);
-        command && (*command & neededDecoding) == neededDecoding)
+    int commandError = 0;
+    const std::optional<uint16_t> command = readCommand(configFile, commandError);
+    if (command && (*command & neededDecoding) == neededDecoding)
         return DecodingEnable();
+    // A tree without `config` is told by `enable` alone, as before; one
+    // that has it, unreadable, says so.
+    if (!command && commandError != ENOENT)
+        reportSystemError(device, "cannot read", configFile, commandError);
     std::string state;
     if (const int error = readTextFile(enableFile, state); error != 0) {
         reportSystemError(device, "cannot read", enableFile, error);

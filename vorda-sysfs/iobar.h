@@ -3,7 +3,7 @@
 #include "bar.h"
 #include "filedescriptor.h"
 
-// An I/O BAR: the kernel turns 2-byte reads and writes of its resourceN
+// An I/O BAR: the kernel turns 2-byte reads and writes of its sysfs resourceN
 // file at offset k into in and out instructions at the BAR's port k.
 class IoBar : public Bar
 {

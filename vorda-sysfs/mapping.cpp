@@ -22,9 +22,9 @@ Mapping &Mapping::operator=(Mapping &&other) noexcept
     return *this;
 }
 
-Mapping Mapping::map(int descriptor, std::size_t length)
+Mapping Mapping::map(int descriptor, std::size_t length, off_t offset)
 {
-    void *address = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, descriptor, 0);
+    void *address = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, descriptor, offset);
     if (address == MAP_FAILED)
         return {};
     return Mapping(address, length);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <sys/types.h>
 
 // A shared read-write mapping of a file, unmapped when its owner lets go.
 class Mapping
@@ -13,9 +14,9 @@ public:
     Mapping(const Mapping &) = delete;
     Mapping &operator=(const Mapping &) = delete;
 
-    // Maps length bytes from the file's start. On failure the mapping is
-    // empty and errno tells why.
-    static Mapping map(int descriptor, std::size_t length);
+    // Maps length bytes from the file's byte at offset, a multiple of the
+    // page size. On failure the mapping is empty and errno tells why.
+    static Mapping map(int descriptor, std::size_t length, off_t offset = 0);
 
     unsigned char *bytes() const { return static_cast<unsigned char *>(m_address); }
     explicit operator bool() const { return m_address != nullptr; }

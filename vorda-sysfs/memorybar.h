@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-// A memory BAR, mapped from its resourceN file at the first access and kept
+// A memory BAR, mapped from its sysfs resourceN file at the first access and kept
 // until the card is closed. The kernel maps whole pages from the page that
 // holds the BAR's start, so the BAR's byte 0 lies at the start's offset
 // within that page. A mapping that cannot be made fails the access and is
@@ -26,7 +26,6 @@ private:
     // The BAR's byte 0 in the mapping, made now when there is none.
     int bytes(unsigned char *&base);
     int map();
-    std::string describe(int error) const;
 
     std::string m_device;
     std::filesystem::path m_path;

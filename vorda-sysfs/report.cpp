@@ -1,5 +1,8 @@
 #include "report.h"
 
+#include "devicefile.h"
+#include "textfile.h"
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -16,6 +19,18 @@ void report(std::string_view device, std::string_view text)
     std::fputs(line.c_str(), stderr);
 }
 
+std::string errorText(int errorNumber)
+{
+    switch (errorNumber) {
+    case kNotRegularFile:
+        return "not a regular file";
+    case kTextTooLong:
+        return "longer than the " + std::to_string(kTextLimit) + " bytes an attribute holds";
+    default:
+        return std::strerror(errorNumber);
+    }
+}
+
 void reportSystemError(std::string_view device, std::string_view action,
     const std::filesystem::path &path, int errorNumber)
 {
@@ -23,6 +38,6 @@ void reportSystemError(std::string_view device, std::string_view action,
     text += ' ';
     text += path.native();
     text += ": ";
-    text += std::strerror(errorNumber);
+    text += errorText(errorNumber);
     report(device, text);
 }

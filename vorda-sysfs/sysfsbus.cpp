@@ -10,12 +10,14 @@
 
 namespace {
 
-// An ID file holds "0x10b5\n".
-bool holdsId(const std::filesystem::path &file, int32_t id)
+// An ID file holds "0x10b5\n". One that cannot be read is said on stderr.
+bool holdsId(const std::string &device, const std::filesystem::path &file, int32_t id)
 {
     std::string text;
-    if (readTextFile(file, text) != 0)
+    if (const int error = readTextFile(file, text); error != 0) {
+        reportSystemError(device, "cannot read", file, error);
         return false;
+    }
     char *end = nullptr;
     errno = 0;
     const long value = std::strtol(text.c_str(), &end, 16);
@@ -41,7 +43,8 @@ std::vector<PciDeviceEntry> SysfsBus::devices(int32_t vendorId, int32_t deviceId
         const std::filesystem::path &path = entries->path();
         std::string name = path.filename().string();
         const std::optional<PciAddress> address = PciAddress::parse(name);
-        if (address && holdsId(path / "vendor", vendorId) && holdsId(path / "device", deviceId))
+        if (address && holdsId(name, path / "vendor", vendorId)
+            && holdsId(name, path / "device", deviceId))
             found.push_back({*address, std::move(name), path});
     }
     if (error)

@@ -1,6 +1,6 @@
 #include "textfile.h"
 
-#include "filedescriptor.h"
+#include "devicefile.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -8,26 +8,35 @@
 
 int readTextFile(const std::filesystem::path &path, std::string &contents)
 {
-    const FileDescriptor file = FileDescriptor::open(path, O_RDONLY);
+    int error = 0;
+    const FileDescriptor file = openDeviceFile(path, O_RDONLY, error);
     if (!file)
-        return errno;
-    contents.clear();
-    char buffer[4096];
-    for (;;) {
-        const ssize_t count = ::read(file.get(), buffer, sizeof buffer);
+        return error;
+    // One byte more than the limit tells a file that is too long.
+    char buffer[kTextLimit + 1];
+    std::size_t used = 0;
+    while (used < sizeof buffer) {
+        const ssize_t count = ::read(file.get(), buffer + used, sizeof buffer - used);
+        if (count < 0 && errno == EINTR)
+            continue;
         if (count < 0)
             return errno;
         if (count == 0)
-            return 0;
-        contents.append(buffer, static_cast<std::size_t>(count));
+            break;
+        used += static_cast<std::size_t>(count);
     }
+    if (used > kTextLimit)
+        return kTextTooLong;
+    contents.assign(buffer, used);
+    return 0;
 }
 
 int writeTextFile(const std::filesystem::path &path, std::string_view contents)
 {
-    const FileDescriptor file = FileDescriptor::open(path, O_WRONLY);
+    int error = 0;
+    const FileDescriptor file = openDeviceFile(path, O_WRONLY, error);
     if (!file)
-        return errno;
+        return error;
     const ssize_t count = ::write(file.get(), contents.data(), contents.size());
     if (count < 0)
         return errno;

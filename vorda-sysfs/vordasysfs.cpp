@@ -1,6 +1,8 @@
 // The exported face of the card library for real cards, reached through
 // the kernel's sysfs PCI folder.
+#include "accessmethod.h"
 #include "card.h"
+#include "devicefolder.h"
 #include "handletable.h"
 #include "plx9052.h"
 #include "report.h"
@@ -8,7 +10,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <exception>
 #include <optional>
 #include <string>
@@ -16,12 +17,9 @@
 
 namespace {
 
-// VORDA_SYSFS_ROOT names a folder laid out like /sys/bus/pci/devices, so
-// that the program can run on a captured or built tree of devices.
 SysfsBus deviceBus()
 {
-    const char *root = std::getenv("VORDA_SYSFS_ROOT");
-    return SysfsBus(root && *root ? root : "/sys/bus/pci/devices");
+    return SysfsBus(deviceFolder());
 }
 
 HandleTable &openCards()
@@ -110,7 +108,7 @@ int16_t PLX9052_Open(
             return 0;
         }
         std::unique_ptr<Card> card
-            = Card::open(devices[static_cast<std::size_t>(cardIndex)].folder);
+            = openCard(devices[static_cast<std::size_t>(cardIndex)].folder, "/dev/vfio");
         if (!card)
             return 0;
         *handleSlot = openCards().insert(std::move(card));

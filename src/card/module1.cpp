@@ -17,7 +17,7 @@ std::unique_ptr<Form1> Main(CardApi &cards, CardTable &table)
         return nullptr;
     }
     auto form = std::make_unique<Form1>(cards, table);
-    form->Label7->setText(started.text);
+    form->showStatus(started.text);
     form->Label7->setToolTip(QFile::decodeName(cards.loadedFile().c_str()));
     form->show();
     return form;

@@ -34,12 +34,16 @@ QList<Caption> captionsOf(const QWidget &window)
     return captions;
 }
 
-QString charactersOf(const QList<Caption> &captions)
+// The characters beyond ASCII: the Chinese ones and their full-width
+// punctuation. Digits and Latin letters come from the system's Latin font
+// where the Chinese family has none (Droid Sans Fallback).
+QString chineseCharactersOf(const QList<Caption> &captions)
 {
     QString characters;
     for (const Caption &caption : captions) {
         for (const QChar character : caption.text) {
-            if (!character.isSpace() && !characters.contains(character))
+            if (character.unicode() > 0x7F && !character.isSpace()
+                && !characters.contains(character))
                 characters.append(character);
         }
     }
@@ -78,19 +82,22 @@ bool everyCaptionFits(const QFont &font, const QList<Caption> &captions, const Q
 QFont chooseCaptionFont(const QWidget &window)
 {
     const QList<Caption> captions = captionsOf(window);
-    const QString characters = charactersOf(captions);
+    const QString characters = chineseCharactersOf(captions);
     const std::optional<QString> family = chooseFamily(kChineseFamilies,
         fontconfigChineseFamily(characters), [&characters](const QString &candidate) {
             return hasEveryCharacter(candidate, characters);
         });
 
     QFont font = window.font();
+    static bool told = false;
     if (family)
         font.setFamilies({*family});
-    else
+    else if (!told) {
+        told = true;
         std::fputs("tarnwell: no installed font has the window's Chinese characters; "
                    "install fonts-wqy-microhei (or fonts-noto-cjk)\n",
             stderr);
+    }
     font.setPointSizeF(chooseFontSize([&](double size) {
         QFont sized = font;
         sized.setPointSizeF(size);

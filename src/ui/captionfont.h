@@ -5,9 +5,9 @@
 class QWidget;
 
 // The font for a window's captions (labels and push buttons, built at their
-// design boxes): the first Chinese family that has every character they
-// show, at the largest size up to 9 pt at which every caption fits its box,
-// measured with the font the system really gives. Without such a family
-// the system's font is measured, and one line on stderr names the package
-// to install.
+// design boxes): the first Chinese family that has every Chinese character
+// they show, at the largest size up to 9 pt at which every caption fits its
+// box, measured with the font the system really gives. Without such a
+// family the system's font is measured, and one line on stderr (once a
+// run) names the package to install.
 QFont chooseCaptionFont(const QWidget &window);

@@ -1,8 +1,10 @@
 #include "form1.h"
 
+#include "announce.h"
 #include "captionfont.h"
 #include "commands.h"
 #include "fatalerror.h"
+#include "form1accessibility.h"
 #include "hexkeyfilter.h"
 #include "onscreen.h"
 #include "showinfo.h"
@@ -129,6 +131,14 @@ void Form1::connectEvents()
     auto *hexKeys = new HexKeyFilter(this);
     for (QLineEdit *box : {Text2, Text5, Text6})
         box->installEventFilter(hexKeys);
+    setUpAccessibility(*this);
+}
+
+void Form1::showStatus(const QString &text)
+{
+    Label7->setText(text);
+    // A screen reader reads the window's description when the window opens.
+    setAccessibleDescription(text);
 }
 
 void Form1::readCard()
@@ -139,6 +149,8 @@ void Form1::readCard()
             Label11->setText(*outcome.word);
         if (outcome.message)
             ShowInfo(*outcome.message);
+        else if (outcome.word)
+            announce(this, QStringLiteral("数值 ") + *outcome.word);
     });
 }
 

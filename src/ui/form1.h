@@ -21,6 +21,9 @@ public:
     // Whether the window's close has given the cards back.
     bool unloaded() const { return m_unloaded; }
 
+    // The status line, which is also the window's description.
+    void showStatus(const QString &text);
+
     QLabel *Label7 = nullptr;
     QGroupBox *Frame2 = nullptr;
     QLabel *Label4 = nullptr;

@@ -2,10 +2,12 @@
 // the emulated devices through the five exported functions and prints one line per check and a
 // verdict line on the console, which the driver script reads.
 //
-// Usage: kerneltest MAC0 MAC1 SHMSIZE CARDGROUP
+// Usage: kerneltest MAC0 MAC1 SHMSIZE CARDGROUP [carrier]
 //   MAC0, MAC1  station addresses of the rtl8139 at the lower and the higher PCI address
 //   SHMSIZE     length of the ivshmem shared-memory BAR (the host file)
-//   CARDGROUP   the group that the udev rule has given card 1's files to
+//   CARDGROUP   the group that a udev rule has given access to
+//   carrier     the rule gave CARDGROUP region 3 of the TPCI200 carrier; without it, it gave the
+//               group card 1 (the second rtl8139) whole
 
 #include "asuser.h"
 #include "plx9052.h"
@@ -16,7 +18,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -26,6 +30,18 @@ constexpr int32_t rtlVendor = 0x10EC;
 constexpr int32_t rtlDevice = 0x8139;
 constexpr int32_t shmVendor = 0x1AF4;
 constexpr int32_t shmDevice = 0x1110;
+// The TPCI200 IndustryPack carrier, at the address the driver script gives it: BAR 3 is its local
+// space 1, the first IP module's I/O, ID and INT spaces (an IP-Octal: SCC2698 registers, an ID
+// PROM that starts "IPAC", one byte per word).
+constexpr int32_t carrierVendor = 0x1498;
+constexpr int32_t carrierDevice = 0x30C8;
+const char *const carrierFolder = "/sys/bus/pci/devices/0000:00:06.0";
+constexpr int32_t carrierRegion = 3;
+constexpr int32_t idPromOffset = 0x80;
+// Channel a's mode register 1 and command register; command 0x10 points back at mode register 1.
+constexpr int32_t modeRegisterOffset = 0x00;
+constexpr int32_t commandOffset = 0x04;
+constexpr uint16_t resetModePointer = 0x10;
 constexpr int32_t plxVendor = 0x10B5;
 constexpr int32_t plxDevice = 0x9050;
 
@@ -100,6 +116,11 @@ public:
     void write(int32_t region, int32_t offset, uint16_t value) const
     {
         PLX9052_WriteWord(m_handle, region, offset, value);
+    }
+    std::string takeError() const
+    {
+        const char *reason = PLX9052_TakeError(m_handle);
+        return reason ? reason : "";
     }
 
 private:
@@ -271,10 +292,73 @@ void checkSharedMemory(Report &report, int32_t shmLength)
         "neighbour of the write unchanged at " + at(name, shmRegion, 0x1002));
 }
 
+// What a member of the rule's group may do on the carrier, each a bit of the child's exit code
+// when it fails.
+enum GroupFailure : int {
+    kOtherBarFileOpens = 1,
+    kBar3FileRefused = 2,
+    kCardRefused = 4,
+    kIdentityUnread = 8,
+    kWriteNotReadBack = 16,
+    kOtherBarNotRefused = 32,
+};
+
+int asGroupMember()
+{
+    int failures = 0;
+    for (int index : {0, 1, 2, 4, 5}) {
+        for (int flags : {O_RDONLY, O_RDWR}) {
+            const std::string path
+                = std::string(carrierFolder) + "/resource" + std::to_string(index);
+            const int file = open(path.c_str(), flags | O_CLOEXEC);
+            if (file >= 0 || errno != EACCES) {
+                std::printf("%s opened for %s: %s\n", path.c_str(),
+                    flags == O_RDONLY ? "reading" : "writing",
+                    file >= 0 ? "granted" : std::strerror(errno));
+                failures |= kOtherBarFileOpens;
+            }
+            if (file >= 0)
+                close(file);
+        }
+    }
+    const std::string bar3 = std::string(carrierFolder) + "/resource3";
+    const int file = open(bar3.c_str(), O_RDWR | O_CLOEXEC);
+    if (file < 0)
+        failures |= kBar3FileRefused;
+    else
+        close(file);
+
+    const Card card(carrierVendor, carrierDevice, 0);
+    if (!card.isOpen())
+        return failures | kCardRefused;
+    const char signature[] = "IPAC";
+    for (int i = 0; i < 4; ++i) {
+        if (card.read(carrierRegion, idPromOffset + 2 * i) != static_cast<uint16_t>(signature[i]))
+            failures |= kIdentityUnread;
+    }
+    for (uint16_t value : {uint16_t(0x5A), uint16_t(0xA5)}) {
+        card.write(carrierRegion, commandOffset, resetModePointer);
+        card.write(carrierRegion, modeRegisterOffset, value);
+        card.write(carrierRegion, commandOffset, resetModePointer);
+        if (card.read(carrierRegion, modeRegisterOffset) != value)
+            failures |= kWriteNotReadBack;
+    }
+    if (!card.takeError().empty())
+        failures |= kWriteNotReadBack;
+    const uint16_t bar0 = card.read(0, 0);
+    const std::string reason = card.takeError();
+    std::printf("read of BAR 0 in the group: %04x, %s\n", bar0, reason.c_str());
+    if (bar0 != noValue || reason.find("BAR 0") == std::string::npos
+        || reason.find(std::strerror(EACCES)) == std::string::npos)
+        failures |= kOtherBarNotRefused;
+    return failures;
+}
+
 // A user other than root may not open the device files: Open fails and says why on stderr. A
-// member of the group that the udev rule gives card 1's files to opens it and reads its registers
-// through both paths, decoding having been turned on by the rule.
-void checkUserAccess(Report &report, const std::array<Mac, 2> &macs, gid_t cardGroup)
+// member of the group that the udev rule was applied for reaches what the rule gave it: card 1
+// whole, or the carrier's region 3 and nothing else of it.
+void checkUserAccess(
+    Report &report, const std::array<Mac, 2> &macs, gid_t cardGroup, bool carrierGranted)
 {
     const UserRun denied = runAsUser(nobody, nobody, {}, [] {
         int32_t slot = 0;
@@ -284,23 +368,44 @@ void checkUserAccess(Report &report, const std::array<Mac, 2> &macs, gid_t cardG
     report.check(denied.exited && denied.exitCode == 0,
         "open of card 0 as uid 65534 fails and leaves the slot empty");
     report.check(denied.stderrText.find(std::strerror(EACCES)) != std::string::npos
-            && denied.stderrText.find("/sys/bus/pci/devices/0000:") != std::string::npos,
-        "its stderr names the device file and the reason");
+            && (denied.stderrText.find("/sys/bus/pci/devices/0000:") != std::string::npos
+                || denied.stderrText.find("/dev/vfio/") != std::string::npos),
+        "its stderr names the device file (the group node when bound to vfio-pci) and the reason");
 
-    const uint16_t expected = macWord(macs[1], 0);
-    const UserRun granted = runAsUser(nobody, nobody, {cardGroup}, [expected] {
-        const Card card(rtlVendor, rtlDevice, 1);
-        if (!card.isOpen())
-            return 1;
-        return card.read(rtlIoRegion, 0) == expected && card.read(rtlMemRegion, 0) == expected ? 0
-                                                                                               : 2;
-    });
-    if (!granted.stderrText.empty())
-        std::printf("open of card 1 in group %u said: %s\n", cardGroup, granted.stderrText.c_str());
-    report.check(granted.exited && granted.exitCode == 0,
-        "card 1 opens for uid 65534 in group " + std::to_string(cardGroup)
-            + " and reads its station address through both paths (child exit "
-            + std::to_string(granted.exitCode) + ")");
+    if (!carrierGranted) {
+        const uint16_t expected = macWord(macs[1], 0);
+        const UserRun granted = runAsUser(nobody, nobody, {cardGroup}, [expected] {
+            const Card card(rtlVendor, rtlDevice, 1);
+            if (!card.isOpen())
+                return 1;
+            return card.read(rtlIoRegion, 0) == expected && card.read(rtlMemRegion, 0) == expected
+                ? 0
+                : 2;
+        });
+        if (!granted.stderrText.empty())
+            std::printf(
+                "open of card 1 in group %u said: %s\n", cardGroup, granted.stderrText.c_str());
+        report.check(granted.exited && granted.exitCode == 0,
+            "card 1 opens for uid 65534 in group " + std::to_string(cardGroup)
+                + " and reads its station address through both paths (child exit "
+                + std::to_string(granted.exitCode) + ")");
+        return;
+    }
+
+    const UserRun member = runAsUser(nobody, nobody, {cardGroup}, asGroupMember);
+    if (!member.stderrText.empty())
+        std::printf("the carrier in group %u said: %s\n", cardGroup, member.stderrText.c_str());
+    const std::string who = " for uid 65534 in group " + std::to_string(cardGroup);
+    const auto passed = [&](int failure) { return member.exited && !(member.exitCode & failure); };
+    report.check(passed(kOtherBarFileOpens),
+        "every carrier BAR file but resource3 refused with EACCES" + who);
+    report.check(passed(kBar3FileRefused), "the carrier's resource3 opens read-write" + who);
+    report.check(passed(kCardRefused), "the carrier opens" + who);
+    report.check(passed(kIdentityUnread), "region 3 reads the IP module's ID PROM" + who);
+    report.check(passed(kWriteNotReadBack),
+        "region 3 writes mode register 1 and reads it back, no reason taken" + who);
+    report.check(
+        passed(kOtherBarNotRefused), "a read of BAR 0 reads FFFF and its reason says EACCES" + who);
 }
 
 } // namespace
@@ -308,9 +413,10 @@ void checkUserAccess(Report &report, const std::array<Mac, 2> &macs, gid_t cardG
 int main(int argc, char **argv)
 {
     std::array<Mac, 2> macs {};
-    if (argc != 5 || !parseMac(argv[1], macs[0]) || !parseMac(argv[2], macs[1])
+    const bool carrierGranted = argc == 6 && std::strcmp(argv[5], "carrier") == 0;
+    if ((argc != 5 && !carrierGranted) || !parseMac(argv[1], macs[0]) || !parseMac(argv[2], macs[1])
         || std::atol(argv[3]) <= 2 || std::atol(argv[4]) <= 0) {
-        std::printf("KERNELTEST FAIL: usage: kerneltest MAC0 MAC1 SHMSIZE CARDGROUP\n");
+        std::printf("KERNELTEST FAIL: usage: kerneltest MAC0 MAC1 SHMSIZE CARDGROUP [carrier]\n");
         return EXIT_FAILURE;
     }
     const auto shmLength = static_cast<int32_t>(std::atol(argv[3]));
@@ -319,7 +425,7 @@ int main(int argc, char **argv)
 
     Report report;
     checkFinding(report);
-    checkUserAccess(report, macs, cardGroup);
+    checkUserAccess(report, macs, cardGroup, carrierGranted);
     {
         std::array<Card, 2> cards = {Card(rtlVendor, rtlDevice, 0), Card(rtlVendor, rtlDevice, 1)};
         report.check(cards[0].isOpen() && cards[1].isOpen(), "both rtl8139 open");

@@ -3,7 +3,8 @@
 # once under each firmware, and runs kerneltest, linked against the real card library, as the
 # guest's only program. Passes when the guest prints its pass verdict under both firmwares and
 # the ivshmem host file changed in exactly the bytes the guest wrote. The udev rule's settings
-# and command are applied, as udev would, to the second rtl8139 before the test.
+# and command are applied, as udev would, to a TPCI200 carrier (its bridge a PLX 9030, BAR 3 its
+# local space 1 as on the tool's cards) with an IP-Octal module before the test.
 #
 # Usage: run-kernel-test.sh KERNELTEST UDEVRULE
 # Exits 0 on pass, 1 on failure, 77 when QEMU, the kernel or busybox is missing.
@@ -57,15 +58,15 @@ while read -r library; do
     mkdir -p "$root$(dirname "$library")"
     cp -L "$library" "$root$library"
 done < <(ldd "$kerneltest" | grep -o '/[^ ]*' | sort -u)
-# The rule's ATTR{...}="..." settings and its RUN+="/bin/sh -c '...'" command, for card 1.
-card1=/sys/bus/pci/devices/0000:00:04.0
+# The rule's ATTR{...}="..." settings and its RUN+="/bin/sh -c '...'" command, for the carrier.
+ruled=/sys/bus/pci/devices/0000:00:06.0
 cardGroup=4242
 {
     echo '#!/bin/busybox sh'
-    sed -n 's|^ATTR{\([a-z_]*\)}="\(.*\)"$|echo \2 > '"$card1"'/\1|p' "$rule"
-    sed -n "s|^RUN+=\"/bin/sh -c '\\(.*\\)'\"\$|\\1|p" "$rule" | sed "s|%S%p|$card1|g"
+    sed -n 's|^ATTR{\([a-z_]*\)}="\(.*\)"$|echo \2 > '"$ruled"'/\1|p' "$rule"
+    sed -n "s|^RUN+=\"/bin/sh -c '\\(.*\\)'\"\$|\\1|p" "$rule" | sed "s|%S%p|$ruled|g"
 } >"$root/udev-rule.sh"
-grep -q "^cd $card1 " "$root/udev-rule.sh" || fail "no RUN+=\"/bin/sh -c '...'\" command found in $rule"
+grep -q "^cd $ruled " "$root/udev-rule.sh" || fail "no RUN+=\"/bin/sh -c '...'\" command found in $rule"
 group=$(grep -o 'chgrp [a-z_][a-z0-9_-]*' "$root/udev-rule.sh" | head -n 1 | cut -d ' ' -f 2)
 [[ -n $group ]] || fail "no chgrp GROUP found in the command of $rule"
 mkdir -p "$root/etc"
@@ -81,14 +82,14 @@ mount -t devtmpfs devtmpfs /dev
 echo KERNELTEST START
 for device in /sys/bus/pci/devices/*; do
     ids=\$(cat \$device/vendor):\$(cat \$device/device)
-    case \$ids in 0x10ec:0x8139 | 0x1af4:0x1110) ;; *) continue ;; esac
+    case \$ids in 0x10ec:0x8139 | 0x1af4:0x1110 | 0x1498:0x30c8) ;; *) continue ;; esac
     command=\$(hexdump -s 4 -n 2 -e '1/2 "%04x"' \$device/config)
     bars=\$(head -n 6 \$device/resource | awk '\$1 != "0x0000000000000000" { printf " %d:%s-%s", NR - 1, \$1, \$2 }')
     echo "KERNELTEST DEVICE \${device##*/} \$ids command=\$command enable=\$(cat \$device/enable) BARs\$bars"
 done
-echo "KERNELTEST udev rule for ${card1##*/}:"
+echo "KERNELTEST udev rule for ${ruled##*/}:"
 sh -ex /udev-rule.sh
-/kerneltest $mac0 $mac1 $shmSize $cardGroup
+/kerneltest $mac0 $mac1 $shmSize $cardGroup carrier
 echo "KERNELTEST EXIT \$?"
 poweroff -f
 EOF
@@ -151,6 +152,7 @@ boot() {
         -object "memory-backend-file,id=shm,mem-path=$shm,size=$shmSize,share=on" \
         -device ivshmem-plain,memdev=shm,addr=0x05 \
         -device "rtl8139,mac=$mac1,addr=0x04" \
+        -device tpci200,id=carrier,addr=0x06 -device ipoctal232,bus=carrier.0 \
         -device "rtl8139,mac=$mac0,addr=0x03" \
         </dev/null 2>&1 | tr -d '\r' >"$console" || status=$?
     local seconds

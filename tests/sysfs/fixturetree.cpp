@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <unistd.h>
 
 namespace {
 
@@ -28,10 +30,31 @@ qint64 pageOffset(const FixtureBar &bar)
 
 } // namespace
 
-FixtureTree::FixtureTree()
+// Run as root, the library takes only a tree that no other user can change:
+// below /run, not below the temporary folder that every user may write.
+QString FixtureTree::baseFolder()
 {
-    m_valid = m_root.isValid() && QDir(m_root.path()).mkpath(QStringLiteral("bus/pci/devices"))
-        && QDir(m_root.path()).mkpath(QStringLiteral("devices/pci0000:00"));
+    return geteuid() == 0 ? QStringLiteral("/run") : QDir::tempPath();
+}
+
+FixtureTree::FixtureTree()
+    : m_root(baseFolder() + QStringLiteral("/tarnwell-fixture-XXXXXX"))
+{
+    m_valid = m_root.isValid() && QFile::setPermissions(m_root.path(), kFolderPermissions)
+        && makeFolder(QStringLiteral("bus/pci/devices"))
+        && makeFolder(QStringLiteral("devices/pci0000:00"));
+}
+
+bool FixtureTree::makeFolder(const QString &relative)
+{
+    QString path = m_root.path();
+    for (const QString &part : relative.split(QLatin1Char('/'))) {
+        path += QLatin1Char('/') + part;
+        if (!QFileInfo(path).isDir()
+            && !(QDir().mkdir(path) && QFile::setPermissions(path, kFolderPermissions)))
+            return false;
+    }
+    return true;
 }
 
 QString FixtureTree::deviceFolder() const
@@ -53,7 +76,8 @@ void FixtureTree::addDevice(const QString &address, quint32 vendorId, quint32 de
     const QList<FixtureBar> &bars, const QByteArray &enable)
 {
     const QString folder = m_root.filePath(QStringLiteral("devices/pci0000:00/") + address);
-    if (!QDir().mkpath(folder) || !QFile::link(folder, devicePath(address))) {
+    if (!makeFolder(QStringLiteral("devices/pci0000:00/") + address)
+        || !QFile::link(folder, devicePath(address))) {
         m_valid = false;
         return;
     }
@@ -87,12 +111,29 @@ FixtureBar FixtureTree::addPlxCard(const QString &address, FixtureBarKind bar3Ki
 void FixtureTree::addStrayEntry(const QString &name)
 {
     const QString folder = devicePath(name);
-    if (!QDir().mkpath(folder)) {
+    if (!makeFolder(QStringLiteral("bus/pci/devices/") + name)) {
         m_valid = false;
         return;
     }
     writeFile(folder + QStringLiteral("/vendor"), "0x10b5\n");
     writeFile(folder + QStringLiteral("/device"), "0x9050\n");
+}
+
+void FixtureTree::bindDriver(const QString &address, const QString &driver)
+{
+    const QString driverFolder = m_root.filePath(QStringLiteral("bus/pci/drivers/") + driver);
+    if (!QDir().mkpath(driverFolder)
+        || !QFile::link(driverFolder, devicePath(address) + QStringLiteral("/driver")))
+        m_valid = false;
+}
+
+QString FixtureTree::vfioFolder(bool withContainer)
+{
+    const QString folder = m_root.filePath(QStringLiteral("dev/vfio"));
+    if (!QDir().mkpath(folder)
+        || (withContainer && !writeFile(folder + QStringLiteral("/vfio"), QByteArray())))
+        m_valid = false;
+    return folder;
 }
 
 qint64 FixtureTree::filePosition(const QString &address, int index, qint64 barOffset) const
@@ -134,7 +175,8 @@ quint16 FixtureTree::patternWord(const QString &address, int index, qint64 posit
 bool FixtureTree::writeFile(const QString &path, const QByteArray &contents)
 {
     QFile file(path);
-    const bool written = file.open(QIODevice::WriteOnly) && file.write(contents) == contents.size();
+    const bool written = file.open(QIODevice::WriteOnly) && file.write(contents) == contents.size()
+        && file.setPermissions(kFilePermissions);
     m_valid = m_valid && written;
     return written;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFile>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -18,7 +19,8 @@ struct FixtureBar
 };
 
 // A PCI device folder laid out like the kernel's /sys/bus/pci/devices, in a
-// temporary folder that goes away with the tree. Each device is a folder
+// temporary folder that goes away with the tree; its folders and files are
+// writable by their owner only, whatever the umask. Each device is a folder
 // under devices/pci0000:00/ linked from the device folder, holding vendor,
 // device, enable, resource and resourceN.
 //
@@ -38,6 +40,8 @@ public:
 
     // What stands for /sys/bus/pci/devices: the value for VORDA_SYSFS_ROOT.
     QString deviceFolder() const;
+    // The tree's own folder, which holds the others.
+    QString rootFolder() const { return m_root.path(); }
     QString devicePath(const QString &address) const;
     QString resourcePath(const QString &address, int index) const;
 
@@ -49,6 +53,12 @@ public:
     FixtureBar addPlxCard(const QString &address, FixtureBarKind bar3Kind = FixtureBarKind::Memory);
     // A folder with the PLX IDs whose name is not a PCI address.
     void addStrayEntry(const QString &name);
+    // The device's `driver` link, to bus/pci/drivers/<driver> as the kernel
+    // makes it when a driver is bound.
+    void bindDriver(const QString &address, const QString &driver);
+    // A folder that stands for /dev/vfio, with the container node `vfio` in it
+    // when withContainer is true.
+    QString vfioFolder(bool withContainer);
 
     // The position in resourceN of the BAR's byte at barOffset.
     qint64 filePosition(const QString &address, int index, qint64 barOffset) const;
@@ -59,7 +69,14 @@ public:
     // The little-endian word of the pattern at a file position.
     static quint16 patternWord(const QString &address, int index, qint64 position);
 
+    static constexpr QFile::Permissions kFolderPermissions = QFile::ReadOwner | QFile::WriteOwner
+        | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+    static constexpr QFile::Permissions kFilePermissions
+        = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+
 private:
+    static QString baseFolder();
+    bool makeFolder(const QString &relative);
     bool writeFile(const QString &path, const QByteArray &contents);
     QByteArray resourceTable(const QList<FixtureBar> &bars) const;
     QByteArray barFile(const QString &address, const FixtureBar &bar) const;

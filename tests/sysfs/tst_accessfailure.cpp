@@ -28,15 +28,20 @@ void TestAccessFailure::reasonNamesTheDeviceAndWhatHappened_data()
     const QByteArray integrity = "none [integrity] confidentiality\n";
     const QByteArray none = "[none] integrity confidentiality\n";
     const QString device = QStringLiteral("0000:00:03.0: ");
+    // Under lockdown the way out is VFIO.
+    const QString toVfio
+        = QStringLiteral("; bind the card to vfio-pci to reach it (see README, \"Cards bound to "
+                         "vfio-pci\")");
     QTest::newRow("gone from the bus")
         << ENODEV << "" << QByteArray()
         << device + "the card is gone from the PCI bus (removed, or replaced by another)";
-    QTest::newRow("refused under lockdown integrity")
-        << EPERM << "" << integrity
-        << device + "kernel lockdown (Secure Boot, lockdown=integrity) forbids writing BAR 3";
+    QTest::newRow("refused under lockdown integrity") << EPERM << "" << integrity
+                                                      << device
+            + "kernel lockdown (Secure Boot, lockdown=integrity) forbids writing BAR 3" + toVfio;
     QTest::newRow("refused under lockdown confidentiality")
         << EPERM << "" << QByteArray("none integrity [confidentiality]\n")
-        << device + "kernel lockdown (Secure Boot, lockdown=confidentiality) forbids writing BAR 3";
+        << device + "kernel lockdown (Secure Boot, lockdown=confidentiality) forbids writing BAR 3"
+            + toVfio;
     QTest::newRow("refused, no lockdown")
         << EPERM << "" << none << device + "writing BAR 3 failed: Operation not permitted";
     QTest::newRow("refused, lockdown not to be read")

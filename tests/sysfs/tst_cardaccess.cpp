@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTest>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -46,7 +47,9 @@ private slots:
     void regionWithoutBarReadsFfff();
     void openFailsAndSaysWhy_data();
     void openFailsAndSaysWhy();
-    void memoryBarThatCannotBeMappedFailsEveryAccessAndSaysWhyOnce();
+    void barWhoseFileCannotBeOpenedFailsEachAccess_data();
+    void barWhoseFileCannotBeOpenedFailsEachAccess();
+    void memoryBarInAShortFileFailsEveryAccessAndSaysWhyOnce();
     void closeGivesBackTheDecodingOpenTurnedOn_data();
     void closeGivesBackTheDecodingOpenTurnedOn();
 };
@@ -184,12 +187,13 @@ void TestCardAccess::openFailsAndSaysWhy_data()
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("line");
 
-    QTest::newRow("resource3 missing") << "remove"
-                                       << "resource3"
-                                       << "cannot open %1: No such file or directory";
-    QTest::newRow("resource3 is a folder") << "folder"
-                                           << "resource3"
-                                           << "cannot open %1: Is a directory";
+    // Each file of a list says why, in BAR order.
+    QTest::newRow("no BAR file opens: all missing") << "remove"
+                                                    << "resource0,resource1,resource3"
+                                                    << "cannot open %1: No such file or directory";
+    QTest::newRow("no BAR file opens: all folders") << "folder"
+                                                    << "resource0,resource1,resource3"
+                                                    << "cannot open %1: Is a directory";
     QTest::newRow("resource missing") << "remove"
                                       << "resource"
                                       << "cannot read %1: No such file or directory";
@@ -210,25 +214,76 @@ void TestCardAccess::openFailsAndSaysWhy()
     FixtureTree tree;
     tree.addPlxCard(kAddress);
     QVERIFY(tree.isValid());
-    const QString path = tree.devicePath(kAddress) + QLatin1Char('/') + file;
-    if (damage == "remove" || damage == "folder")
-        QVERIFY(QFile::remove(path));
-    if (damage == "folder")
-        QVERIFY(QDir().mkdir(path));
-    if (damage == "garble") {
-        QFile garbled(path);
-        QVERIFY(garbled.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        garbled.write("0x00000000febf0000 0x00000000febf007f\n");
+    QByteArray expected;
+    for (const QString &name : file.split(QLatin1Char(','))) {
+        const QString path = tree.devicePath(kAddress) + QLatin1Char('/') + name;
+        if (damage == "remove" || damage == "folder")
+            QVERIFY(QFile::remove(path));
+        if (damage == "folder")
+            QVERIFY(QDir().mkdir(path));
+        if (damage == "garble") {
+            QFile garbled(path);
+            QVERIFY(garbled.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            garbled.write("0x00000000febf0000 0x00000000febf007f\n");
+        }
+        expected += ("libvorda: " + kAddress + ": " + line.arg(path) + "\n").toLatin1();
     }
 
     StderrCapture capture;
     QVERIFY(!openCard(tree));
-    QCOMPARE(capture.text(), ("libvorda: " + kAddress + ": " + line.arg(path) + "\n").toLatin1());
+    QCOMPARE(capture.text(), expected);
     if (file != "enable")
         QCOMPARE(tree.enableState(kAddress), QByteArray("0\n"));
 }
 
-void TestCardAccess::memoryBarThatCannotBeMappedFailsEveryAccessAndSaysWhyOnce()
+void TestCardAccess::barWhoseFileCannotBeOpenedFailsEachAccess_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("resource3 missing") << "remove"
+                                       << "No such file or directory";
+    QTest::newRow("resource3 is a folder") << "folder"
+                                           << "Is a directory";
+    QTest::newRow("resource3 is a FIFO") << "fifo"
+                                         << "not a regular file";
+}
+
+// The card opens on the BARs it can, silently; only an access to the BAR
+// it could not open fails, with the reason the open gave.
+void TestCardAccess::barWhoseFileCannotBeOpenedFailsEachAccess()
+{
+    QFETCH(QString, damage);
+    QFETCH(QString, reason);
+
+    FixtureTree tree;
+    tree.addPlxCard(kAddress);
+    QVERIFY(tree.isValid());
+    const QString path = tree.resourcePath(kAddress, 3);
+    QVERIFY(QFile::remove(path));
+    if (damage == "folder")
+        QVERIFY(QDir().mkdir(path));
+    if (damage == "fifo")
+        QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0644), 0);
+
+    StderrCapture capture;
+    const std::unique_ptr<Card> card = openCard(tree);
+    QVERIFY(card);
+    QCOMPARE(capture.text(), QByteArray());
+    QCOMPARE(tree.enableState(kAddress), QByteArray("1\n"));
+
+    const std::string failed
+        = kAddress.toStdString() + ": %1 BAR 3 failed: " + reason.toStdString();
+    QCOMPARE(card->readWord(3, 0), quint16(0xFFFF));
+    QCOMPARE(card->takeError(), QString::fromStdString(failed).arg("reading").toStdString());
+    card->writeWord(3, 0, kWritten);
+    QCOMPARE(card->takeError(), QString::fromStdString(failed).arg("writing").toStdString());
+    QCOMPARE(card->readWord(0, 0), FixtureTree::patternWord(kAddress, 0, 0));
+    QCOMPARE(card->takeError(), std::nullopt);
+    QCOMPARE(capture.text(), QByteArray());
+}
+
+void TestCardAccess::memoryBarInAShortFileFailsEveryAccessAndSaysWhyOnce()
 {
     FixtureTree tree;
     tree.addPlxCard(kAddress);
@@ -248,7 +303,7 @@ void TestCardAccess::memoryBarThatCannotBeMappedFailsEveryAccessAndSaysWhyOnce()
     QCOMPARE(card->takeError(), QString::fromStdString(reason).arg("writing").toStdString());
     QCOMPARE(card->readWord(3, 2), quint16(0xFFFF));
     QCOMPARE(capture.text(),
-        ("libvorda: " + kAddress + ": cannot map " + path
+        ("libvorda: " + kAddress + ": cannot reach " + path
             + ": the file holds 384 bytes, the BAR needs 512\n")
             .toLatin1());
     QCOMPARE(tree.fileBytes(kAddress, 3), before);

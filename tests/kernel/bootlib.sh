@@ -1,0 +1,87 @@
+# shellcheck shell=bash
+# Shell functions for the kernel boots: the tools they need, the guest's root, the ivshmem host
+# file's pattern and its check. Sourced by the boot scripts beside it, which set -euo pipefail.
+
+skip() {
+    echo "SKIP: $*; install qemu-system-x86 linux-image-cloud-amd64 busybox-static cpio" >&2
+    exit 77
+}
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+# Sets qemu, KERNEL and busybox, or skips when one is missing. QEMU, KERNEL and BUSYBOX override
+# where they are looked for.
+findBootTools() {
+    qemu=${QEMU:-$(command -v qemu-system-x86_64 || true)}
+    [[ -n $qemu && -x $qemu ]] || skip "qemu-system-x86_64 not found"
+    if [[ -z ${KERNEL:-} ]]; then
+        KERNEL=$(printf '%s\n' /boot/vmlinuz-*-cloud-amd64 | sort -V | tail -n 1)
+    fi
+    [[ -n $KERNEL && -r $KERNEL ]] || skip "no readable /boot/vmlinuz-*-cloud-amd64"
+    busybox=${BUSYBOX:-/bin/busybox}
+    [[ -x $busybox ]] || skip "busybox not found"
+    # A dynamically linked busybox would need its own libraries in the initramfs.
+    ldd "$busybox" >/dev/null 2>&1 && skip "$busybox is not statically linked (busybox-static)"
+    command -v cpio >/dev/null || skip "cpio not found"
+    command -v cmp >/dev/null || fail "cmp not found"
+}
+
+# makeGuestRoot ROOT PROGRAM...: busybox, the programs at the root and every shared library they
+# need, each at the path the host's loader resolved it to, so that their RUNPATH and the loader's
+# default paths find them again.
+makeGuestRoot() {
+    local root=$1 program library
+    shift
+    mkdir -p "$root"/{bin,dev,proc,sys,tmp,etc}
+    cp "$busybox" "$root/bin/busybox"
+    for program in "$@"; do
+        cp "$program" "$root/"
+        while read -r library; do
+            mkdir -p "$root$(dirname "$library")"
+            cp -L "$library" "$root$library"
+        done < <(ldd "$program" | grep -o '/[^ ]*' | sort -u)
+    done
+}
+
+# packGuestRoot ROOT INITRD
+packGuestRoot() {
+    (cd "$1" && find . | cpio --quiet -o -H newc) | gzip -1 >"$2"
+}
+
+# makePattern FILE SIZE: byte i = i & 0x7f, which the guest checks its reads of the ivshmem
+# host file against.
+makePattern() {
+    local file=$1 size=$2 i
+    for ((i = 0; i < 128; i++)); do printf '%b' "\\$(printf %03o "$i")"; done >"$file"
+    while (($(stat -c %s "$file") < size)); do
+        cat "$file" "$file" >"$file.double" && mv "$file.double" "$file"
+    done
+}
+
+# Prints the bytes that the guest's announced writes must have changed, as `cmp -l` lists them:
+# 1-based position, old and new value in octal.
+expectedChanges() {
+    local offset value
+    while read -r _ _ offset value; do
+        for byte in 0 1; do
+            local position=$((offset + byte))
+            printf "%d %o %o\n" $((position + 1)) $((position & 0x7f)) \
+                $(((value >> (8 * byte)) & 0xff))
+        done
+    done < <(grep '^KERNELTEST SHM-WRITE ' "$1") | sort -n
+}
+
+# checkSharedFile PATTERN SHM CONSOLE: the host file changed in exactly the bytes the guest wrote.
+checkSharedFile() {
+    local changed expected
+    changed=$(cmp -l "$1" "$2" | awk '{ print $1, $2 + 0, $3 + 0 }' | sort -n || true)
+    expected=$(expectedChanges "$3")
+    if [[ -z $expected || $changed != "$expected" ]]; then
+        echo "--- ivshmem host file: changed bytes (cmp -l: position from 1, old, new in octal) differ from the guest's writes"
+        diff <(echo "$expected") <(echo "$changed") | sed 's/^</  expected/; s/^>/  changed /' || true
+        return 1
+    fi
+    echo "--- ivshmem host file: exactly the $(wc -l <<<"$changed") written bytes changed"
+}

@@ -1,0 +1,371 @@
+// Runs inside the emulated machine after kerneltest, with the cards bound to vfio-pci: the checks
+// that only VFIO has. A member of the card group without locked memory, a second process, a group
+// made not viable, a removal while a card is open, two cards of one group behind a bridge, and,
+// when the kernel is locked down, the reason that the resource files give. Prints one line per
+// check and a verdict line on the console, which the driver script reads.
+//
+// Usage: vfiotest CARDGROUP
+//   CARDGROUP   the group that the udev rule has given the cards' group nodes to
+//        vfiotest --without-remapping
+//   on an IOMMU that does not remap interrupts: only the reason for that
+// The checks run their other processes as `vfiotest --child NAME`: a process of its own, which
+// holds none of the first one's descriptors, as a second program would.
+
+#include "asuser.h"
+#include "plx9052.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <utility>
+
+namespace {
+
+constexpr int32_t rtlVendor = 0x10EC;
+constexpr int32_t rtlDevice = 0x8139;
+constexpr int32_t qemuVendor = 0x1B36;
+constexpr int32_t testDevice = 0x0005;
+constexpr int32_t nvmeDevice = 0x0010;
+constexpr int32_t rtlIoRegion = 0;
+constexpr int32_t rtlMemRegion = 1;
+constexpr uint16_t noValue = 0xFFFF;
+constexpr uid_t nobody = 65534;
+
+const std::string devices = "/sys/bus/pci/devices/";
+const std::string rtlCard1 = "0000:00:04.0";
+const std::string bridgedTest = "0000:01:01.0";
+const std::string bridgedNvme = "0000:01:02.0";
+
+class Report
+{
+public:
+    void check(bool ok, const std::string &what)
+    {
+        std::printf("CHECK %s: %s\n", ok ? "ok" : "FAIL", what.c_str());
+        if (!ok && m_failures++ == 0)
+            m_firstFailure = what;
+    }
+
+    int verdict() const
+    {
+        if (m_failures == 0) {
+            std::printf("VFIOTEST PASS\n");
+            return EXIT_SUCCESS;
+        }
+        std::printf("VFIOTEST FAIL: %d failed, first: %s\n", m_failures, m_firstFailure.c_str());
+        return EXIT_FAILURE;
+    }
+
+private:
+    int m_failures = 0;
+    std::string m_firstFailure;
+};
+
+// One opened card; closes it when it goes out of scope.
+class Card
+{
+public:
+    Card(int32_t vendor, int32_t device, int32_t index)
+    {
+        if (PLX9052_Open(&m_handle, vendor, device, index, 0) == 0)
+            m_handle = 0;
+    }
+    ~Card() { close(); }
+    Card(const Card &) = delete;
+    Card &operator=(const Card &) = delete;
+
+    bool isOpen() const { return m_handle != 0; }
+    void close() { PLX9052_Close(std::exchange(m_handle, 0)); }
+    uint16_t read(int32_t region, int32_t offset) const
+    {
+        return static_cast<uint16_t>(PLX9052_ReadWord(m_handle, region, offset));
+    }
+    void write(int32_t region, int32_t offset, uint16_t value) const
+    {
+        PLX9052_WriteWord(m_handle, region, offset, value);
+    }
+    std::string takeError() const
+    {
+        const char *reason = PLX9052_TakeError(m_handle);
+        return reason ? reason : "";
+    }
+
+private:
+    int32_t m_handle = 0;
+};
+
+bool writeFile(const std::string &path, const std::string &text)
+{
+    std::ofstream file(path);
+    file << text << std::flush;
+    return static_cast<bool>(file);
+}
+
+std::string readLink(const std::string &path)
+{
+    char target[256];
+    const ssize_t length = readlink(path.c_str(), target, sizeof target - 1);
+    return length < 0 ? std::string() : std::string(target, static_cast<size_t>(length));
+}
+
+std::string driverOf(const std::string &address)
+{
+    const std::string target = readLink(devices + address + "/driver");
+    return target.substr(target.find_last_of('/') + 1);
+}
+
+// The README's commands for binding a device to a driver: the override, the current driver's
+// unbind, a probe. An empty override leaves the device to whichever driver matches its IDs.
+// Returns the driver the device is bound to afterwards.
+std::string bindTo(const std::string &address, const std::string &override)
+{
+    const std::string folder = devices + address;
+    if (!readLink(folder + "/driver").empty())
+        writeFile(folder + "/driver/unbind", address);
+    writeFile(folder + "/driver_override", override.empty() ? "\n" : override);
+    writeFile("/sys/bus/pci/drivers_probe", address);
+    return driverOf(address);
+}
+
+bool contains(const std::string &text, const std::string &part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+bool lockedDown()
+{
+    std::ifstream file("/sys/kernel/security/lockdown");
+    std::string text;
+    std::getline(file, text);
+    return !contains(text, "[none]");
+}
+
+// The other processes' parts, each run in a program of its own; 0 is the outcome looked for.
+
+// Open fails and leaves the slot empty.
+int refusedOpen(int32_t vendor, int32_t device, int32_t index)
+{
+    int32_t slot = 0;
+    return PLX9052_Open(&slot, vendor, device, index, 0) == 0 && slot == 0 ? 0 : 1;
+}
+
+// Through the resource files of a card bound to no driver, under lockdown: the memory BAR fails,
+// and its reason goes to stderr for the first process to judge.
+int sysfsUnderLockdown()
+{
+    Card card(rtlVendor, rtlDevice, 1);
+    if (!card.isOpen())
+        return 1;
+    const bool failed = card.read(rtlMemRegion, 0) == noValue;
+    std::fprintf(stderr, "%s\n", card.takeError().c_str());
+    return failed ? 0 : 2;
+}
+
+int memberWithoutLockedMemory()
+{
+    const rlimit none = {0, 0};
+    if (setrlimit(RLIMIT_MEMLOCK, &none) != 0)
+        return 3;
+    Card card(rtlVendor, rtlDevice, 0);
+    if (!card.isOpen())
+        return 1;
+    const uint16_t before = card.read(rtlIoRegion, 4);
+    card.write(rtlMemRegion, 4, before ^ 0x0FF0);
+    const bool seen = card.read(rtlIoRegion, 4) == (before ^ 0x0FF0);
+    card.write(rtlMemRegion, 4, before);
+    return seen && card.read(rtlIoRegion, 4) == before ? 0 : 2;
+}
+
+int child(const std::string &name)
+{
+    if (name == "refused-rtl8139-card-0")
+        return refusedOpen(rtlVendor, rtlDevice, 0);
+    if (name == "refused-bridged-testdev")
+        return refusedOpen(qemuVendor, testDevice, 0);
+    if (name == "sysfs-under-lockdown")
+        return sysfsUnderLockdown();
+    if (name == "member-without-locked-memory")
+        return memberWithoutLockedMemory();
+    std::fprintf(stderr, "vfiotest: no child %s\n", name.c_str());
+    return 126;
+}
+
+// Runs one of the parts above as a program of its own, in the calling (forked) process.
+int runChild(const char *name)
+{
+    execl("/proc/self/exe", "vfiotest", "--child", name, nullptr);
+    return 127;
+}
+
+// A card that is not bound to vfio-pci is reached through its resource files, which the locked
+// down kernel refuses; the reason says to bind it to vfio-pci. Bound, it works.
+void checkLockdown(Report &report)
+{
+    report.check(bindTo(rtlCard1, "").empty(), "rtl8139 card 1 unbound from vfio-pci");
+    const UserRun refused = runAsUser(0, 0, {}, [] { return runChild("sysfs-under-lockdown"); });
+    std::printf("resource files under lockdown said: %s\n", refused.stderrText.c_str());
+    report.check(refused.exited && refused.exitCode == 0,
+        "under lockdown, card 1's memory BAR fails through its resource files (child exit "
+            + std::to_string(refused.exitCode) + ")");
+    report.check(
+        contains(refused.stderrText, "lockdown") && contains(refused.stderrText, "vfio-pci"),
+        "its reason from PLX9052_TakeError names lockdown and says to bind the card to vfio-pci");
+
+    report.check(
+        bindTo(rtlCard1, "vfio-pci") == "vfio-pci", "rtl8139 card 1 bound to vfio-pci again");
+    Card card(rtlVendor, rtlDevice, 1);
+    const uint16_t io = card.read(rtlIoRegion, 0);
+    report.check(card.isOpen() && io != noValue && card.read(rtlMemRegion, 0) == io,
+        "under lockdown, card 1 bound to vfio-pci reads its station address through both BARs");
+}
+
+// The group node is all a user needs: no locked memory, since the library maps no DMA.
+void checkMemberWithoutLockedMemory(Report &report, gid_t cardGroup)
+{
+    const UserRun run = runAsUser(
+        nobody, nobody, {cardGroup}, [] { return runChild("member-without-locked-memory"); });
+    if (!run.stderrText.empty())
+        std::printf("member of group %u said: %s\n", cardGroup, run.stderrText.c_str());
+    report.check(run.exited && run.exitCode == 0,
+        "uid 65534 in group " + std::to_string(cardGroup)
+            + " with RLIMIT_MEMLOCK 0 writes card 0 through memory and reads it back through I/O"
+              " (child exit "
+            + std::to_string(run.exitCode) + ")");
+}
+
+// The kernel gives a group to one open at a time: a second process is told who to ask.
+void checkSecondProcess(Report &report)
+{
+    const Card card(rtlVendor, rtlDevice, 0);
+    report.check(card.isOpen(), "card 0 opens in the first process");
+    const UserRun second = runAsUser(0, 0, {}, [] { return runChild("refused-rtl8139-card-0"); });
+    std::printf("second process said: %s\n", second.stderrText.c_str());
+    report.check(second.exited && second.exitCode == 0, "card 0 does not open in a second process");
+    report.check(contains(second.stderrText, std::strerror(EBUSY))
+            && contains(second.stderrText, "IOMMU group ")
+            && contains(second.stderrText, "another program"),
+        "its reason names the group, EBUSY and another program");
+    report.check(card.read(rtlIoRegion, 0) != noValue, "card 0 still answers the first process");
+}
+
+// Behind a PCIe-to-PCI bridge the devices share one group, which the process opens once.
+void checkBridgeGroup(Report &report)
+{
+    const std::string group = readLink(devices + bridgedTest + "/iommu_group");
+    report.check(!group.empty() && group == readLink(devices + bridgedNvme + "/iommu_group"),
+        "the two devices behind the bridge share IOMMU group " + group);
+    const Card test(qemuVendor, testDevice, 0);
+    const Card nvme(qemuVendor, nvmeDevice, 0);
+    report.check(
+        test.isOpen() && nvme.isOpen(), "both devices behind the bridge open in one process");
+    // The controller's capabilities: the queue size it supports, never FFFF.
+    report.check(
+        nvme.read(0, 0) != noValue, "the NVMe controller's capabilities read through BAR 0");
+}
+
+// A device of the group bound to a kernel driver makes the group unusable; the reason names it.
+void checkNotViable(Report &report)
+{
+    report.check(bindTo(bridgedNvme, "") == "nvme", "the NVMe controller bound to nvme again");
+    const UserRun run = runAsUser(0, 0, {}, [] { return runChild("refused-bridged-testdev"); });
+    std::printf("open in a group that is not viable said: %s\n", run.stderrText.c_str());
+    report.check(run.exited && run.exitCode == 0, "the device beside it does not open");
+    report.check(
+        contains(run.stderrText, "not viable") && contains(run.stderrText, bridgedNvme + " (nvme)"),
+        "its reason says the group is not viable and names the NVMe controller and its driver");
+}
+
+// The kernel's remove waits until the holder lets go; the card lets go when asked, at once, also
+// when the program holds it twice.
+void checkRemoval(Report &report)
+{
+    Card card(rtlVendor, rtlDevice, 1);
+    Card again(rtlVendor, rtlDevice, 1);
+    report.check(card.isOpen() && again.isOpen() && card.read(rtlIoRegion, 0) != noValue
+            && again.read(rtlIoRegion, 0) == card.read(rtlIoRegion, 0),
+        "card 1 open twice in one process and answering through both handles");
+    const auto started = std::chrono::steady_clock::now();
+    std::fflush(stdout);
+    const pid_t child = fork();
+    if (child == 0) {
+        const std::string command = "echo 1 > " + devices + rtlCard1 + "/remove";
+        execl("/bin/sh", "sh", "-c", command.c_str(), nullptr);
+        _exit(127);
+    }
+    int status = 0;
+    pid_t done = 0;
+    while ((done = waitpid(child, &status, WNOHANG)) == 0
+        && std::chrono::steady_clock::now() - started < std::chrono::seconds(5))
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const double seconds
+        = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    if (done == 0) {
+        card.close();
+        again.close();
+        waitpid(child, &status, 0);
+    }
+    std::printf("remove of card 1 returned after %.2f s\n", seconds);
+    report.check(done == child && WIFEXITED(status) && WEXITSTATUS(status) == 0 && seconds < 2,
+        "remove of the open card 1 returns within 2 s");
+    report.check(access((devices + rtlCard1).c_str(), F_OK) != 0, "card 1 is gone from the bus");
+    for (const Card *handle : {&card, &again}) {
+        const bool readFailed = handle->read(rtlIoRegion, 0) == noValue;
+        const std::string reason = handle->takeError();
+        std::printf("the next read of card 1 said: %s\n", reason.c_str());
+        report.check(readFailed && contains(reason, "gone"),
+            "the next read of card 1 fails, and PLX9052_TakeError says the card is gone");
+        handle->write(rtlMemRegion, 0, 0x1234);
+        report.check(contains(handle->takeError(), "gone"), "so does the next write");
+    }
+}
+
+// Without interrupt remapping the kernel refuses the group; the reason says what to do.
+void checkWithoutRemapping(Report &report)
+{
+    const UserRun run = runAsUser(0, 0, {}, [] { return runChild("refused-rtl8139-card-0"); });
+    std::printf("open without interrupt remapping said: %s\n", run.stderrText.c_str());
+    report.check(run.exited && run.exitCode == 0,
+        "card 0 does not open on an IOMMU that does not remap interrupts");
+    report.check(contains(run.stderrText, "IOMMU group ")
+            && contains(run.stderrText, "does not remap interrupts")
+            && contains(run.stderrText, "allow_unsafe_interrupts=1"),
+        "its reason names the group, the missing remapping and the way past it");
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc == 3 && std::strcmp(argv[1], "--child") == 0)
+        return child(argv[2]);
+    setvbuf(stdout, nullptr, _IOLBF, 0);
+    if (argc == 2 && std::strcmp(argv[1], "--without-remapping") == 0) {
+        Report report;
+        checkWithoutRemapping(report);
+        return report.verdict();
+    }
+    if (argc != 2 || std::atol(argv[1]) <= 0) {
+        std::printf("VFIOTEST FAIL: usage: vfiotest CARDGROUP\n");
+        return EXIT_FAILURE;
+    }
+    const auto cardGroup = static_cast<gid_t>(std::atol(argv[1]));
+
+    Report report;
+    checkMemberWithoutLockedMemory(report, cardGroup);
+    checkSecondProcess(report);
+    checkBridgeGroup(report);
+    checkNotViable(report);
+    if (lockedDown())
+        checkLockdown(report);
+    checkRemoval(report);
+    return report.verdict();
+}

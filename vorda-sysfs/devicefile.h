@@ -1,0 +1,17 @@
+#pragma once
+
+#include "filedescriptor.h"
+
+#include <filesystem>
+
+// The library's own reasons for a file it will not use, beside the errno
+// values that report.h words and apart from bar.h's codes for accesses.
+inline constexpr int kNotRegularFile = -11;
+inline constexpr int kTextTooLong = -12;
+
+// Opens one of a device's own files as sysfs has them: never through a
+// symbolic link (sysfs has none there; the device's entry itself may be
+// one), never waiting (a FIFO opens at once, to be refused), and only a
+// regular file, as every sysfs attribute is. On failure the descriptor is
+// empty and error holds the errno or kNotRegularFile.
+FileDescriptor openDeviceFile(const std::filesystem::path &path, int flags, int &error);

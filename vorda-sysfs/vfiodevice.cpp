@@ -1,0 +1,183 @@
+#include "vfiodevice.h"
+
+#include "mappedword.h"
+#include "report.h"
+
+#include <cerrno>
+#include <cstring>
+#include <linux/vfio.h>
+#include <map>
+#include <sys/eventfd.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace {
+
+uint64_t pageSize()
+{
+    return static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+}
+
+// The devices this process has open, by node folder and PCI address.
+struct OpenDevices
+{
+    std::mutex lock;
+    std::map<std::string, std::weak_ptr<VfioDevice>> devices;
+};
+
+OpenDevices &openDevices()
+{
+    static OpenDevices table;
+    return table;
+}
+
+} // namespace
+
+std::shared_ptr<VfioDevice> VfioDevice::open(
+    const std::filesystem::path &deviceFolder, const std::filesystem::path &vfioFolder)
+{
+    std::string device = deviceFolder.filename().string();
+    std::string key = (vfioFolder / device).native();
+    {
+        const std::lock_guard guard(openDevices().lock);
+        const auto place = openDevices().devices.find(key);
+        if (place != openDevices().devices.end())
+            if (std::shared_ptr<VfioDevice> open = place->second.lock(); open && !open->gone())
+                return open;
+    }
+    std::shared_ptr<VfioGroup> group = VfioGroup::join(deviceFolder, vfioFolder);
+    if (!group)
+        return nullptr;
+    FileDescriptor file = group->openDevice(device);
+    if (!file) {
+        report(device, "cannot open the device in " + group->name() + ": " + std::strerror(errno));
+        return nullptr;
+    }
+    std::shared_ptr<VfioDevice> opened(
+        new VfioDevice(key, std::move(device), std::move(group), std::move(file)));
+    if (!opened->readRegions() || !opened->watchForRemoval())
+        return nullptr;
+    const std::lock_guard guard(openDevices().lock);
+    openDevices().devices[key] = opened;
+    return opened;
+}
+
+VfioDevice::~VfioDevice()
+{
+    const std::lock_guard guard(openDevices().lock);
+    const auto place = openDevices().devices.find(m_key);
+    if (place != openDevices().devices.end() && place->second.expired())
+        openDevices().devices.erase(place);
+}
+
+bool VfioDevice::gone() const
+{
+    const std::lock_guard guard(m_lock);
+    return m_gone;
+}
+
+bool VfioDevice::readRegions()
+{
+    for (int index = 0; index < kBarCount; ++index) {
+        vfio_region_info info = {};
+        info.argsz = sizeof info;
+        info.index = VFIO_PCI_BAR0_REGION_INDEX + static_cast<uint32_t>(index);
+        if (ioctl(m_file.get(), VFIO_DEVICE_GET_REGION_INFO, &info) != 0) {
+            report(m_device,
+                "cannot read region " + std::to_string(index) + " of the device in "
+                    + m_group->name() + ": " + std::strerror(errno));
+            return false;
+        }
+        Region &region = m_regions[index];
+        region.offset = info.offset;
+        region.length = info.size;
+        const uint32_t readWrite = VFIO_REGION_INFO_FLAG_READ | VFIO_REGION_INFO_FLAG_WRITE;
+        if (info.size == 0 || (info.flags & readWrite) != readWrite)
+            region.length = 0;
+        else if (info.flags & VFIO_REGION_INFO_FLAG_MMAP) {
+            // A region that cannot be mapped after all is reached with pread.
+            const uint64_t page = pageSize();
+            region.mapping = Mapping::map(m_file.get(), (info.size + page - 1) / page * page,
+                static_cast<off_t>(info.offset));
+        }
+    }
+    return true;
+}
+
+bool VfioDevice::watchForRemoval()
+{
+    m_requestEvent = FileDescriptor(eventfd(0, EFD_CLOEXEC));
+    if (!m_requestEvent) {
+        report(m_device, std::string("cannot make an eventfd: ") + std::strerror(errno));
+        return false;
+    }
+    alignas(vfio_irq_set) unsigned char buffer[sizeof(vfio_irq_set) + sizeof(int32_t)] = {};
+    auto *irqSet = reinterpret_cast<vfio_irq_set *>(buffer);
+    irqSet->argsz = sizeof buffer;
+    irqSet->flags = VFIO_IRQ_SET_DATA_EVENTFD | VFIO_IRQ_SET_ACTION_TRIGGER;
+    irqSet->index = VFIO_PCI_REQ_IRQ_INDEX;
+    irqSet->start = 0;
+    irqSet->count = 1;
+    const int32_t event = m_requestEvent.get();
+    std::memcpy(irqSet->data, &event, sizeof event);
+    if (ioctl(m_file.get(), VFIO_DEVICE_SET_IRQS, irqSet) != 0) {
+        report(m_device,
+            "cannot ask the kernel to tell of its removal (VFIO_DEVICE_SET_IRQS) in "
+                + m_group->name() + ": " + std::strerror(errno));
+        return false;
+    }
+    m_watch = RemovalWatch::start(m_requestEvent.get(), [this] { letGo(); });
+    if (!m_watch) {
+        report(m_device, std::string("cannot start watching for removal: ") + std::strerror(errno));
+        return false;
+    }
+    return true;
+}
+
+void VfioDevice::letGo()
+{
+    const std::lock_guard guard(m_lock);
+    for (Region &region : m_regions)
+        region.mapping = Mapping();
+    m_file = FileDescriptor();
+    m_group.reset();
+    m_gone = true;
+}
+
+int VfioDevice::read(int index, uint64_t offset, uint16_t &word)
+{
+    const std::lock_guard guard(m_lock);
+    if (m_gone)
+        return ENODEV;
+    Region &region = m_regions[index];
+    if (region.mapping) {
+        word = loadWord(region.mapping.bytes() + offset);
+        return 0;
+    }
+    unsigned char bytes[sizeof(uint16_t)];
+    const ssize_t got
+        = pread(m_file.get(), bytes, sizeof bytes, static_cast<off_t>(region.offset + offset));
+    if (got != sizeof bytes)
+        return got < 0 ? errno : EIO;
+    word = static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
+    return 0;
+}
+
+int VfioDevice::write(int index, uint64_t offset, uint16_t value)
+{
+    const std::lock_guard guard(m_lock);
+    if (m_gone)
+        return ENODEV;
+    Region &region = m_regions[index];
+    if (region.mapping) {
+        storeWord(region.mapping.bytes() + offset, value);
+        return 0;
+    }
+    const unsigned char bytes[sizeof(uint16_t)]
+        = {static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8)};
+    const ssize_t written
+        = pwrite(m_file.get(), bytes, sizeof bytes, static_cast<off_t>(region.offset + offset));
+    if (written != sizeof bytes)
+        return written < 0 ? errno : EIO;
+    return 0;
+}
