@@ -17,7 +17,8 @@ constexpr quint16 kWritten = 0x5AA5;
 
 std::unique_ptr<Card> openCard(const FixtureTree &tree, const QString &address = kAddress)
 {
-    return Card::open(tree.devicePath(address).toStdString());
+    static DecodingShares shares;
+    return Card::open(tree.devicePath(address).toStdString(), shares);
 }
 
 // The file as it must look after kWritten went to position, or unchanged
@@ -200,6 +201,9 @@ void TestCardAccess::openFailsAndSaysWhy_data()
     QTest::newRow("resource not a table") << "garble"
                                           << "resource"
                                           << "cannot read %1: not a PCI resource table";
+    QTest::newRow("config missing") << "remove"
+                                    << "config"
+                                    << "cannot open %1: No such file or directory";
     QTest::newRow("enable missing") << "remove"
                                     << "enable"
                                     << "cannot read %1: No such file or directory";
@@ -314,7 +318,8 @@ void TestCardAccess::closeGivesBackTheDecodingOpenTurnedOn_data()
 {
     QTest::addColumn<bool>("withMemoryBar"); // a memory BAR 0 besides the I/O BAR 3
     QTest::addColumn<QByteArray>("found");
-    QTest::addColumn<int>("command"); // the command register in `config`, or -1: no `config`
+    // The command register in `config`, or -1: `config` ends before it.
+    QTest::addColumn<int>("command");
     QTest::addColumn<QByteArray>("whileOpen");
 
     const auto row = [](const char *name, bool withMemoryBar, const QByteArray &found, int command,
@@ -346,10 +351,12 @@ void TestCardAccess::closeGivesBackTheDecodingOpenTurnedOn()
         bars.append({0, FixtureBarKind::Memory, 0xfebf0000, 0x80});
     tree.addDevice(kAddress, 0x10b5, 0x9050, bars, found);
     QVERIFY(tree.isValid());
-    if (command >= 0) {
-        QByteArray config(64, '\0');
-        config[4] = static_cast<char>(command & 0xFF);
-        config[5] = static_cast<char>(command >> 8);
+    {
+        QByteArray config(command < 0 ? 4 : 64, '\0');
+        if (command >= 0) {
+            config[4] = static_cast<char>(command & 0xFF);
+            config[5] = static_cast<char>(command >> 8);
+        }
         QFile file(tree.devicePath(kAddress) + QStringLiteral("/config"));
         QVERIFY(file.open(QIODevice::WriteOnly));
         QCOMPARE(file.write(config), config.size());
