@@ -316,32 +316,40 @@ void TestCardAccess::memoryBarInAShortFileFailsEveryAccessAndSaysWhyOnce()
 
 void TestCardAccess::closeGivesBackTheDecodingOpenTurnedOn_data()
 {
+    QTest::addColumn<bool>("withMemoryBar"); // a memory BAR 0 besides the I/O BAR 3
     QTest::addColumn<QByteArray>("found");
     // The command register in `config`, or -1: `config` ends before it.
     QTest::addColumn<int>("command");
     QTest::addColumn<QByteArray>("whileOpen");
 
-    QTest::newRow("off: turned on, then off again") << QByteArray("0\n") << -1 << QByteArray("1\n");
-    QTest::newRow("on: left alone") << QByteArray("1\n") << -1 << QByteArray("1\n");
-    QTest::newRow("on for a driver too: left alone")
-        << QByteArray("2\n") << -1 << QByteArray("2\n");
+    const auto row = [](const char *name, bool withMemoryBar, const QByteArray &found, int command,
+                         const QByteArray &whileOpen) {
+        QTest::newRow(name) << withMemoryBar << found << command << whileOpen;
+    };
+    row("off: turned on, then off again", false, "0\n", -1, "1\n");
+    row("on: left alone", false, "1\n", -1, "1\n");
+    row("on for a driver too: left alone", false, "2\n", -1, "2\n");
     // As the firmware leaves a device that no driver claimed: count 0, decoding on.
-    QTest::newRow("count 0, I/O decoding on: left alone")
-        << QByteArray("0\n") << 0x0103 << QByteArray("0\n");
-    QTest::newRow("count 0, only memory decoding on: turned on")
-        << QByteArray("0\n") << 0x0002 << QByteArray("1\n");
-    QTest::newRow("count 0, decoding off: turned on")
-        << QByteArray("0\n") << 0x0000 << QByteArray("1\n");
+    row("count 0, I/O decoding on: left alone", false, "0\n", 0x0103, "0\n");
+    row("count 0, only memory decoding on: turned on", false, "0\n", 0x0002, "1\n");
+    row("count 0, decoding off: turned on", false, "0\n", 0x0000, "1\n");
+    // All the decoding the BARs need, not any of it.
+    row("count 0, memory and I/O BAR, only I/O decoding on: turned on", true, "0\n", 0x0001, "1\n");
+    row("count 0, memory and I/O BAR, both on: left alone", true, "0\n", 0x0003, "0\n");
 }
 
 void TestCardAccess::closeGivesBackTheDecodingOpenTurnedOn()
 {
+    QFETCH(bool, withMemoryBar);
     QFETCH(QByteArray, found);
     QFETCH(int, command);
     QFETCH(QByteArray, whileOpen);
 
     FixtureTree tree;
-    tree.addDevice(kAddress, 0x10b5, 0x9050, {{3, FixtureBarKind::Io, 0xd000, 0x100}}, found);
+    QList<FixtureBar> bars {{3, FixtureBarKind::Io, 0xd000, 0x100}};
+    if (withMemoryBar)
+        bars.append({0, FixtureBarKind::Memory, 0xfebf0000, 0x80});
+    tree.addDevice(kAddress, 0x10b5, 0x9050, bars, found);
     QVERIFY(tree.isValid());
     {
         QByteArray config(command < 0 ? 4 : 64, '\0');
