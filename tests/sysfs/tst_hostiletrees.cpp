@@ -91,9 +91,9 @@ void TestHostileTrees::endsOnItsOwnAndSaysWhyOnce_data()
     // How every reason that PLX9052_TakeError gives ends; empty: none given.
     QTest::addColumn<QString>("taken");
 
-    const QString refused = QStringLiteral(
-        "is not used as root, as other users could change it: %2 is owned by uid 65534; using "
-        "/sys/bus/pci/devices");
+    const QString refused = QStringLiteral("is not used as root (only a tree no other user can "
+                                           "change is): %2 is owned by uid 65534; using "
+                                           "/sys/bus/pci/devices");
     const QString loop = QStringLiteral("%1: Too many levels of symbolic links");
     const QString notRegular = QStringLiteral("%1: not a regular file");
 
@@ -110,19 +110,22 @@ void TestHostileTrees::endsOnItsOwnAndSaysWhyOnce_data()
         << QStringLiteral(" BAR 3 failed: Too many levels of symbolic links");
     QTest::newRow("group-writable BAR file in root's tree, as root")
         << Damage::GroupWritable << "resource3" << false << false << 0 << false
-        << QStringLiteral("as other users could change it: %3 is writable by its group; using "
-                          "/sys/bus/pci/devices")
+        << QStringLiteral(
+               "(only a tree no other user can change is): %3 is writable by its group; using "
+               "/sys/bus/pci/devices")
         << QString();
 
     QTest::newRow("root's tree below /tmp, as root")
         << Damage::BelowTmp << "resource3" << false << false << 0 << false
-        << QStringLiteral("as other users could change it: /tmp is writable by others; using "
-                          "/sys/bus/pci/devices")
+        << QStringLiteral(
+               "(only a tree no other user can change is): /tmp is writable by others; using "
+               "/sys/bus/pci/devices")
         << QString();
     QTest::newRow("device entry linking to the other user's folder, as root")
         << Damage::UsersDeviceFolder << "resource3" << false << false << 0 << false
-        << QStringLiteral("as other users could change it: %2/devices/pci0000:00/0000:03:00.0 is "
-                          "owned by uid 65534; using /sys/bus/pci/devices")
+        << QStringLiteral(
+               "(only a tree no other user can change is): %2/devices/pci0000:00/0000:03:00.0 is "
+               "owned by uid 65534; using /sys/bus/pci/devices")
         << QString();
 
     QTest::newRow("FIFO as vendor") << Damage::Fifo << "vendor" << false << false << 0 << false
