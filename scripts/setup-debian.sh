@@ -10,7 +10,7 @@ declare -A packages=(
     [test]="libbenchmark-dev clang libclang-rt-14-dev xvfb xauth openbox xdotool xclip x11-utils
             imagemagick python3 pkg-config qemu-system-x86 linux-image-cloud-amd64 busybox-static cpio
             weston qt6-wayland fonts-dejavu-core fonts-wqy-zenhei fonts-noto-cjk fonts-arphic-uming
-            fonts-droid-fallback
+            fonts-droid-fallback sound-theme-freedesktop
             dbus at-spi2-core python3-pyatspi"
 )
 

@@ -29,64 +29,35 @@ void TestCommands::read_data()
     QTest::addColumn<QString>("offset");
     QTest::addColumn<QString>("card");
     QTest::addColumn<QString>("call"); // the one card call, if any
-    QTest::addColumn<QString>("outcome"); // the message, or the word shown
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("word"); // the word shown
 
-    QTest::newRow("card 0 offset FE") << 2 << "FE"
-                                      << "0"
-                                      << "ReadWord 101 3 254"
-                                      << "AB";
-    QTest::newRow("card 1 reads through slot 1's handle") << 2 << "10"
-                                                          << "1"
-                                                          << "ReadWord 102 3 16"
-                                                          << "AB";
-    QTest::newRow("empty offset is 0") << 2 << ""
-                                       << "0"
-                                       << "ReadWord 101 3 0"
-                                       << "AB";
-    QTest::newRow("letter beyond F is card 0") << 2 << "4"
-                                               << "G"
-                                               << "ReadWord 101 3 4"
-                                               << "AB";
-    QTest::newRow("card 4 of seven") << 7 << "2"
-                                     << "4"
-                                     << "ReadWord 105 3 2"
-                                     << "AB";
-    QTest::newRow("offset FF") << 2 << "FF"
-                               << "0"
-                               << "" << offsetRefused;
-    QTest::newRow("offset and card both out: offset only") << 2 << "100"
-                                                           << "9"
-                                                           << "" << offsetRefused;
-    QTest::newRow("card 2 of two") << 2 << "10"
-                                   << "2"
-                                   << "" << cardRefused;
-    QTest::newRow("negative offset 8000") << 2 << "8000"
-                                          << "0"
-                                          << "" << offsetRefused;
-    QTest::newRow("negative offset FFFFFFFF") << 2 << "FFFFFFFF"
-                                              << "0"
-                                              << "" << offsetRefused;
-    QTest::newRow("offset above FFFFFFFF") << 2 << "100000000"
-                                           << "0"
-                                           << "" << offsetRefused;
-    QTest::newRow("unreadable offset comes before an unreadable card") << 2 << "100000000"
-                                                                       << "100000000"
-                                                                       << "" << offsetRefused;
-    QTest::newRow("card above FFFFFFFF") << 2 << "0"
-                                         << "100000000"
-                                         << "" << cardRefused;
-    QTest::newRow("card A of twelve has no slot") << 12 << "0"
-                                                  << "A"
-                                                  << "" << cardRefused;
-    QTest::newRow("card 5 of six has no slot") << 6 << "0"
-                                               << "5"
-                                               << "" << cardRefused;
-    QTest::newRow("negative card with a negative count has no slot") << -3 << "0"
-                                                                     << "FFFFFFF0"
-                                                                     << "" << cardRefused;
-    QTest::newRow("negative count refuses card 0") << -3 << "0"
-                                                   << "0"
-                                                   << "" << cardRefused;
+    const auto reads = [](const char *name, int count, const char *offset, const char *card,
+                           const char *call, const char *word) {
+        QTest::newRow(name) << count << offset << card << call << QString() << word;
+    };
+    const auto refused = [](const char *name, int count, const char *offset, const char *card,
+                             const QString &message) {
+        QTest::newRow(name) << count << offset << card << QString() << message << QString();
+    };
+    reads("card 0 offset FE", 2, "FE", "0", "ReadWord 101 3 254", "AB");
+    reads("card 1 reads through slot 1's handle", 2, "10", "1", "ReadWord 102 3 16", "AB");
+    reads("empty offset is 0", 2, "", "0", "ReadWord 101 3 0", "AB");
+    reads("letter beyond F is card 0", 2, "4", "G", "ReadWord 101 3 4", "AB");
+    reads("card 4 of seven", 7, "2", "4", "ReadWord 105 3 2", "AB");
+    refused("offset FF", 2, "FF", "0", offsetRefused);
+    refused("offset and card both out: offset only", 2, "100", "9", offsetRefused);
+    refused("card 2 of two", 2, "10", "2", cardRefused);
+    refused("negative offset 8000", 2, "8000", "0", offsetRefused);
+    refused("negative offset FFFFFFFF", 2, "FFFFFFFF", "0", offsetRefused);
+    refused("offset above FFFFFFFF", 2, "100000000", "0", offsetRefused);
+    refused("unreadable offset comes before an unreadable card", 2, "100000000", "100000000",
+        offsetRefused);
+    refused("card above FFFFFFFF", 2, "0", "100000000", cardRefused);
+    refused("card A of twelve has no slot", 12, "0", "A", cardRefused);
+    refused("card 5 of six has no slot", 6, "0", "5", cardRefused);
+    refused("negative card with a negative count has no slot", -3, "0", "FFFFFFF0", cardRefused);
+    refused("negative count refuses card 0", -3, "0", "0", cardRefused);
 }
 
 void TestCommands::read()
@@ -95,7 +66,8 @@ void TestCommands::read()
     QFETCH(QString, offset);
     QFETCH(QString, card);
     QFETCH(QString, call);
-    QFETCH(QString, outcome);
+    QFETCH(QString, message);
+    QFETCH(QString, word);
 
     RecordingCards cards;
     cards.count = static_cast<int16_t>(count);
@@ -108,8 +80,8 @@ void TestCommands::read()
     const CommandOutcome result = readCommand(cards, table, offset, card);
 
     QCOMPARE(cards.calls, call.isEmpty() ? QStringList() : QStringList {call});
-    QCOMPARE(result.message.value_or(QString()), call.isEmpty() ? outcome : QString());
-    QCOMPARE(result.word.value_or(QString()), call.isEmpty() ? QString() : outcome);
+    QCOMPARE(result.message.value_or(QString()), message);
+    QCOMPARE(result.word.value_or(QString()), word);
 }
 
 void TestCommands::write_data()
@@ -120,67 +92,25 @@ void TestCommands::write_data()
     QTest::addColumn<QString>("call");
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("FFFF goes as -1") << "10"
-                                     << "FFFF"
-                                     << "1"
-                                     << "WriteWord 102 3 16 -1"
-                                     << "";
-    QTest::newRow("8000 goes as -32768") << "10"
-                                         << "8000"
-                                         << "0"
-                                         << "WriteWord 101 3 16 -32768"
-                                         << "";
-    QTest::newRow("7FFF goes as 32767") << "10"
-                                        << "7FFF"
-                                        << "0"
-                                        << "WriteWord 101 3 16 32767"
-                                        << "";
-    QTest::newRow("FFFF8000 fits as -32768") << "FE"
-                                             << "FFFF8000"
-                                             << "0"
-                                             << "WriteWord 101 3 254 -32768"
-                                             << "";
-    QTest::newRow("empty value writes 0") << "0"
-                                          << ""
-                                          << "0"
-                                          << "WriteWord 101 3 0 0"
-                                          << "";
-    QTest::newRow("10000 does not fit") << "10"
-                                        << "10000"
-                                        << "0"
-                                        << "" << valueRefused;
-    QTest::newRow("value above FFFFFFFF") << "10"
-                                          << "100000000"
-                                          << "0"
-                                          << "" << valueRefused;
-    QTest::newRow("unfit value comes before the offset check") << "FF"
-                                                               << "10000"
-                                                               << "9"
-                                                               << "" << valueRefused;
-    QTest::newRow("unreadable offset comes before an unfit value") << "100000000"
-                                                                   << "10000"
-                                                                   << "0"
-                                                                   << "" << offsetRefused;
-    QTest::newRow("offset FF") << "FF"
-                               << "1"
-                               << "0"
-                               << "" << offsetRefused;
-    QTest::newRow("negative offset") << "FFFF"
-                                     << "1"
-                                     << "0"
-                                     << "" << offsetRefused;
-    QTest::newRow("card 2 of two") << "10"
-                                   << "1"
-                                   << "2"
-                                   << "" << cardRefused;
-    QTest::newRow("card above FFFFFFFF") << "10"
-                                         << "1"
-                                         << "100000000"
-                                         << "" << cardRefused;
-    QTest::newRow("negative card") << "10"
-                                   << "1"
-                                   << "FFFFFFFF"
-                                   << "" << cardRefused;
+    const auto row = [](const char *name, const char *offset, const char *value, const char *card,
+                         const char *call, const QString &message) {
+        QTest::newRow(name) << offset << value << card << call << message;
+    };
+    row("FFFF goes as -1", "10", "FFFF", "1", "WriteWord 102 3 16 -1", "");
+    row("8000 goes as -32768", "10", "8000", "0", "WriteWord 101 3 16 -32768", "");
+    row("7FFF goes as 32767", "10", "7FFF", "0", "WriteWord 101 3 16 32767", "");
+    row("FFFF8000 fits as -32768", "FE", "FFFF8000", "0", "WriteWord 101 3 254 -32768", "");
+    row("empty value writes 0", "0", "", "0", "WriteWord 101 3 0 0", "");
+    row("10000 does not fit", "10", "10000", "0", "", valueRefused);
+    row("value above FFFFFFFF", "10", "100000000", "0", "", valueRefused);
+    row("unfit value comes before the offset check", "FF", "10000", "9", "", valueRefused);
+    row("unreadable offset comes before an unfit value", "100000000", "10000", "0", "",
+        offsetRefused);
+    row("offset FF", "FF", "1", "0", "", offsetRefused);
+    row("negative offset", "FFFF", "1", "0", "", offsetRefused);
+    row("card 2 of two", "10", "1", "2", "", cardRefused);
+    row("card above FFFFFFFF", "10", "1", "100000000", "", cardRefused);
+    row("negative card", "10", "1", "FFFFFFFF", "", cardRefused);
 }
 
 void TestCommands::write()

@@ -13,6 +13,8 @@ class TestExits : public QObject
 private slots:
     void lastResortClosesOnlyWhatTheWindowDidNot_data();
     void lastResortClosesOnlyWhatTheWindowDidNot();
+    void waylandConnectionLossClosesTheCards_data();
+    void waylandConnectionLossClosesTheCards();
     void signalLeavesThroughTheEventLoop_data();
     void signalLeavesThroughTheEventLoop();
 };
@@ -44,6 +46,37 @@ void TestExits::lastResortClosesOnlyWhatTheWindowDidNot()
     QCOMPARE(cards.calls.size(), closes);
     if (closes)
         QCOMPARE(cards.calls.first(), QStringLiteral("Close %1").arg(RecordingCards::handleOf(0)));
+}
+
+void TestExits::waylandConnectionLossClosesTheCards_data()
+{
+    QTest::addColumn<QString>("warning");
+    QTest::addColumn<int>("closes");
+
+    // Qt's Wayland platform calls _exit(1) right after these.
+    QTest::newRow("compositor gone")
+        << "The Wayland connection broke. Did the Wayland compositor die?" << 5;
+    QTest::newRow("protocol error")
+        << "The Wayland connection experienced a fatal error: Protocol error" << 5;
+    QTest::newRow("another warning") << "QWidget::setMinimumSize: (/Form1) Negative sizes" << 0;
+}
+
+void TestExits::waylandConnectionLossClosesTheCards()
+{
+    QFETCH(QString, warning);
+    QFETCH(int, closes);
+
+    RecordingCards cards;
+    CardTable table;
+    {
+        LastResortClose lastResort(cards, table, [] { return false; });
+        qWarning("%s", qPrintable(warning));
+        qWarning("%s", qPrintable(warning));
+        QCOMPARE(cards.calls.size(), closes);
+    }
+    // Disarmed once gone.
+    qWarning("The Wayland connection broke. Did the Wayland compositor die?");
+    QCOMPARE(cards.calls.size(), closes);
 }
 
 void TestExits::signalLeavesThroughTheEventLoop_data()

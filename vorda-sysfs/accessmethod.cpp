@@ -1,5 +1,6 @@
 #include "accessmethod.h"
 
+#include "report.h"
 #include "vfiobar.h"
 #include "vfiodevice.h"
 
@@ -19,6 +20,14 @@ bool boundToVfio(const std::filesystem::path &deviceFolder)
 std::unique_ptr<Card> openVfioCard(
     const std::filesystem::path &deviceFolder, const std::filesystem::path &vfioFolder)
 {
+    const std::string name = deviceFolder.filename().string();
+    const std::filesystem::path configFile = deviceFolder / "config";
+    int error = 0;
+    std::optional<DeviceIdentity> identity = DeviceIdentity::open(configFile, error);
+    if (!identity) {
+        reportSystemError(name, "cannot open", configFile, error);
+        return nullptr;
+    }
     const std::shared_ptr<VfioDevice> device = VfioDevice::open(deviceFolder, vfioFolder);
     if (!device)
         return nullptr;
@@ -26,8 +35,8 @@ std::unique_ptr<Card> openVfioCard(
     for (int index = 0; index < kBarCount; ++index)
         if (device->barLength(index) != 0)
             bars[index] = std::make_unique<VfioBar>(device, index);
-    return std::make_unique<Card>(
-        deviceFolder.filename().string(), deviceFolder, DecodingEnable(), std::move(bars));
+    return std::make_unique<Card>(name, deviceFolder, std::move(*identity),
+        std::make_shared<DecodingEnable>(), std::move(bars));
 }
 
 } // namespace
@@ -41,10 +50,10 @@ AccessMethod accessMethodFor(
     return AccessMethod::ResourceFiles;
 }
 
-std::unique_ptr<Card> openCard(
-    const std::filesystem::path &deviceFolder, const std::filesystem::path &vfioFolder)
+std::unique_ptr<Card> openCard(const std::filesystem::path &deviceFolder,
+    const std::filesystem::path &vfioFolder, DecodingShares &shares)
 {
     if (accessMethodFor(deviceFolder, vfioFolder) == AccessMethod::Vfio)
         return openVfioCard(deviceFolder, vfioFolder);
-    return Card::open(deviceFolder);
+    return Card::open(deviceFolder, shares);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "card.h"
+#include "decodingshares.h"
 
 #include <filesystem>
 #include <memory>
@@ -16,5 +17,5 @@ AccessMethod accessMethodFor(
     const std::filesystem::path &deviceFolder, const std::filesystem::path &vfioFolder);
 
 // Opens the card by the method that accessMethodFor chooses.
-std::unique_ptr<Card> openCard(
-    const std::filesystem::path &deviceFolder, const std::filesystem::path &vfioFolder);
+std::unique_ptr<Card> openCard(const std::filesystem::path &deviceFolder,
+    const std::filesystem::path &vfioFolder, DecodingShares &shares);

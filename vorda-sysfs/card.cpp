@@ -44,16 +44,28 @@ std::unique_ptr<Bar> makeBar(const std::string &device, const std::filesystem::p
 
 } // namespace
 
-Card::Card(std::string device, std::filesystem::path folder, DecodingEnable decoding, Bars bars)
+Card::Card(std::string device, std::filesystem::path folder, DeviceIdentity identity,
+    std::shared_ptr<DecodingEnable> decoding, Bars bars)
     : m_device(std::move(device))
     , m_folder(std::move(folder))
+    , m_identity(std::move(identity))
     , m_decoding(std::move(decoding))
     , m_bars(std::move(bars))
 { }
 
-std::unique_ptr<Card> Card::open(const std::filesystem::path &deviceFolder)
+std::unique_ptr<Card> Card::open(const std::filesystem::path &deviceFolder, DecodingShares &shares)
 {
     const std::string device = deviceFolder.filename().string();
+
+    // First, so that every file opened by path below is this device's as
+    // long as the descriptor finds it present at the end.
+    const std::filesystem::path configFile = deviceFolder / "config";
+    int identityError = 0;
+    std::optional<DeviceIdentity> identity = DeviceIdentity::open(configFile, identityError);
+    if (!identity) {
+        reportSystemError(device, "cannot open", configFile, identityError);
+        return nullptr;
+    }
 
     const std::filesystem::path resourceFile = deviceFolder / "resource";
     std::string text;
@@ -98,11 +110,21 @@ std::unique_ptr<Card> Card::open(const std::filesystem::path &deviceFolder)
         return nullptr;
     }
 
-    std::optional<DecodingEnable> decoding = DecodingEnable::take(
-        device, deviceFolder / "enable", deviceFolder / "config", neededDecoding);
-    if (!decoding)
+    std::shared_ptr<DecodingEnable> decoding = shares.find(identity->key());
+    if (!decoding) {
+        std::optional<DecodingEnable> taken = DecodingEnable::take(
+            device, deviceFolder / "enable", identity->command(), neededDecoding);
+        if (!taken)
+            return nullptr;
+        decoding = std::make_shared<DecodingEnable>(std::move(*taken));
+        shares.keep(identity->key(), decoding);
+    }
+    if (const int error = identity->present(); error != 0) {
+        reportSystemError(device, "lost", configFile, error);
         return nullptr;
-    return std::make_unique<Card>(device, deviceFolder, std::move(*decoding), std::move(bars));
+    }
+    return std::make_unique<Card>(
+        device, deviceFolder, std::move(*identity), std::move(decoding), std::move(bars));
 }
 
 namespace {
@@ -137,9 +159,18 @@ void Card::fail(const std::string &access, int error)
     m_error = accessFailure(m_device, m_folder, access, error);
 }
 
+Bar *Card::reachable(int32_t region, int32_t offset, const char *access)
+{
+    if (const int error = m_identity.present(); error != 0) {
+        fail(access + (" " + barName(region)), error);
+        return nullptr;
+    }
+    return barFor(region, offset);
+}
+
 uint16_t Card::readWord(int32_t region, int32_t offset)
 {
-    Bar *bar = barFor(region, offset);
+    Bar *bar = reachable(region, offset, "reading");
     uint16_t word = 0xFFFF;
     if (!bar)
         return word;
@@ -152,7 +183,7 @@ uint16_t Card::readWord(int32_t region, int32_t offset)
 
 void Card::writeWord(int32_t region, int32_t offset, uint16_t value)
 {
-    Bar *bar = barFor(region, offset);
+    Bar *bar = reachable(region, offset, "writing");
     if (!bar)
         return;
     if (const int error = bar->write(static_cast<uint64_t>(offset), value); error != 0)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "filedescriptor.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -8,7 +10,9 @@
 // A card whose memory and I/O decoding is off answers every read with 0 or
 // 0xFFFF. Writing 1 to the device's sysfs `enable` file has the kernel turn
 // decoding on; this owner does that when the decoding the card needs is off
-// and `enable` holds 0, and writes 0 back when it lets go.
+// and `enable` holds 0, and writes 0 back when it lets go, through the
+// descriptor it wrote 1 through: never by path, which may name another
+// device by then.
 //
 // `enable` holds the kernel's enable count, not the decoding: a device that
 // the firmware set up and no driver claimed holds 0 and decodes all the same.
@@ -20,8 +24,8 @@ class DecodingEnable
 public:
     DecodingEnable() = default;
     ~DecodingEnable();
-    DecodingEnable(DecodingEnable &&other) noexcept;
-    DecodingEnable &operator=(DecodingEnable &&other) noexcept;
+    DecodingEnable(DecodingEnable &&other) noexcept = default;
+    DecodingEnable &operator=(DecodingEnable &&other) noexcept = delete;
     DecodingEnable(const DecodingEnable &) = delete;
     DecodingEnable &operator=(const DecodingEnable &) = delete;
 
@@ -29,17 +33,18 @@ public:
     static constexpr uint16_t kIoDecoding = 0x1;
     static constexpr uint16_t kMemoryDecoding = 0x2;
 
-    // Takes nothing when configFile shows the needed decoding bits on. When
-    // it cannot be read, `enable` alone decides. Nothing, with the reason on
-    // stderr, when `enable` cannot be read or the needed 1 cannot be written.
+    // Takes nothing when the command register shows the needed decoding bits
+    // on. When it could not be read, `enable` alone decides. Nothing, with the
+    // reason on stderr, when `enable` cannot be read or the needed 1 cannot be
+    // written.
     static std::optional<DecodingEnable> take(std::string_view device,
-        const std::filesystem::path &enableFile, const std::filesystem::path &configFile,
+        const std::filesystem::path &enableFile, std::optional<uint16_t> command,
         uint16_t neededDecoding);
 
 private:
-    explicit DecodingEnable(std::filesystem::path turnedOn)
+    explicit DecodingEnable(FileDescriptor turnedOn)
         : m_turnedOn(std::move(turnedOn))
     { }
 
-    std::filesystem::path m_turnedOn; // empty when decoding was on already
+    FileDescriptor m_turnedOn; // empty when decoding was on already
 };

@@ -1,7 +1,7 @@
 #include "memorybar.h"
 
-#include "mappedword.h"
 #include "report.h"
+#include "sigbusguard.h"
 
 #include <cerrno>
 #include <unistd.h>
@@ -29,8 +29,7 @@ int MemoryBar::read(uint64_t offset, uint16_t &word)
     unsigned char *base = nullptr;
     if (const int error = bytes(base); error != 0)
         return error;
-    word = loadWord(base + offset);
-    return 0;
+    return guardedLoad(base + offset, word) ? 0 : withdrawn();
 }
 
 int MemoryBar::write(uint64_t offset, uint16_t value)
@@ -38,8 +37,7 @@ int MemoryBar::write(uint64_t offset, uint16_t value)
     unsigned char *base = nullptr;
     if (const int error = bytes(base); error != 0)
         return error;
-    storeWord(base + offset, value);
-    return 0;
+    return guardedStore(base + offset, value) ? 0 : withdrawn();
 }
 
 int MemoryBar::bytes(unsigned char *&base)
@@ -54,6 +52,14 @@ int MemoryBar::bytes(unsigned char *&base)
     }
     base = m_mapping.bytes() + m_pageOffset;
     return 0;
+}
+
+int MemoryBar::withdrawn()
+{
+    // The kernel will not map the pages again while a driver holds them; the
+    // next access maps anew and says why not.
+    m_mapping = Mapping();
+    return kMappingWithdrawn;
 }
 
 int MemoryBar::map()

@@ -12,7 +12,8 @@
 // holds the BAR's start, so the BAR's byte 0 lies at the start's offset
 // within that page. A mapping that cannot be made fails the access and is
 // tried again at the next one (a driver may let the region go); the first
-// such failure is reported on stderr.
+// such failure is reported on stderr. An access that the kernel answers with
+// SIGBUS, having withdrawn the mapping, fails too and drops the mapping.
 class MemoryBar : public Bar
 {
 public:
@@ -26,6 +27,7 @@ private:
     // The BAR's byte 0 in the mapping, made now when there is none.
     int bytes(unsigned char *&base);
     int map();
+    int withdrawn();
 
     std::string m_device;
     std::filesystem::path m_path;

@@ -1,7 +1,8 @@
 #include "vfiodevice.h"
 
-#include "mappedword.h"
+#include "bar.h"
 #include "report.h"
+#include "sigbusguard.h"
 
 #include <cerrno>
 #include <cstring>
@@ -150,10 +151,8 @@ int VfioDevice::read(int index, uint64_t offset, uint16_t &word)
     if (m_gone)
         return ENODEV;
     Region &region = m_regions[index];
-    if (region.mapping) {
-        word = loadWord(region.mapping.bytes() + offset);
-        return 0;
-    }
+    if (region.mapping)
+        return guardedLoad(region.mapping.bytes() + offset, word) ? 0 : kMappingWithdrawn;
     unsigned char bytes[sizeof(uint16_t)];
     const ssize_t got
         = pread(m_file.get(), bytes, sizeof bytes, static_cast<off_t>(region.offset + offset));
@@ -169,10 +168,8 @@ int VfioDevice::write(int index, uint64_t offset, uint16_t value)
     if (m_gone)
         return ENODEV;
     Region &region = m_regions[index];
-    if (region.mapping) {
-        storeWord(region.mapping.bytes() + offset, value);
-        return 0;
-    }
+    if (region.mapping)
+        return guardedStore(region.mapping.bytes() + offset, value) ? 0 : kMappingWithdrawn;
     const unsigned char bytes[sizeof(uint16_t)]
         = {static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8)};
     const ssize_t written

@@ -2,13 +2,14 @@
 // the kernel's sysfs PCI folder.
 #include "accessmethod.h"
 #include "card.h"
+#include "countedcards.h"
+#include "decodingshares.h"
 #include "devicefolder.h"
 #include "handletable.h"
 #include "plx9052.h"
 #include "report.h"
 #include "sysfsbus.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <optional>
@@ -26,6 +27,18 @@ HandleTable &openCards()
 {
     static HandleTable table;
     return table;
+}
+
+CountedCards &countedCards()
+{
+    static CountedCards cards;
+    return cards;
+}
+
+DecodingShares &decodingShares()
+{
+    static DecodingShares shares;
+    return shares;
 }
 
 std::string idText(int32_t vendorId, int32_t deviceId)
@@ -87,8 +100,7 @@ extern "C" {
 int16_t PLX9052_CountCards(int32_t vendorId, int32_t deviceId)
 {
     return guarded<int16_t>(0, [&] {
-        const std::size_t count = deviceBus().devices(vendorId, deviceId).size();
-        return static_cast<int16_t>(std::min<std::size_t>(count, INT16_MAX));
+        return static_cast<int16_t>(countedCards().count(deviceBus(), vendorId, deviceId).size());
     });
 }
 
@@ -99,7 +111,7 @@ int16_t PLX9052_Open(
         if (!handleSlot)
             return 0;
         const SysfsBus bus = deviceBus();
-        const std::vector<PciDeviceEntry> devices = bus.devices(vendorId, deviceId);
+        const std::vector<PciDeviceEntry> devices = countedCards().list(bus, vendorId, deviceId);
         if (cardIndex < 0 || static_cast<std::size_t>(cardIndex) >= devices.size()) {
             report({},
                 "no card " + std::to_string(cardIndex) + " with IDs " + idText(vendorId, deviceId)
@@ -107,8 +119,8 @@ int16_t PLX9052_Open(
                     + " found)");
             return 0;
         }
-        std::unique_ptr<Card> card
-            = openCard(devices[static_cast<std::size_t>(cardIndex)].folder, "/dev/vfio");
+        std::unique_ptr<Card> card = openCard(
+            devices[static_cast<std::size_t>(cardIndex)].folder, "/dev/vfio", decodingShares());
         if (!card)
             return 0;
         *handleSlot = openCards().insert(std::move(card));

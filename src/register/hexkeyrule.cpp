@@ -34,6 +34,6 @@ std::optional<int16_t> keyCharCode(int key, Qt::KeyboardModifiers modifiers, QSt
 
 bool isHexKeyAccepted(int16_t keyAscii)
 {
-    return keyAscii == kBackspace || (keyAscii >= 46 && keyAscii <= 70)
-        || (keyAscii >= 97 && keyAscii <= 102);
+    return keyAscii == kBackspace || (keyAscii >= u'.' && keyAscii <= u'F')
+        || (keyAscii >= u'a' && keyAscii <= u'f');
 }

@@ -1,6 +1,6 @@
 #include "announce.h"
 
-#include <QAccessible>
+#include <QAccessibleAnnouncementEvent>
 #include <QWidget>
 
 void announce(QWidget *window, const QString &text)

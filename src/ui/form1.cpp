@@ -43,7 +43,7 @@ QLabel *placeLabel(QWidget *parent, const Design &design)
     return label;
 }
 
-QPushButton *placeButton(QPushButton *button)
+QPushButton *withoutDefault(QPushButton *button)
 {
     // Enter and Escape press no button.
     button->setAutoDefault(false);
@@ -84,7 +84,7 @@ void Form1::buildControls()
     Text5 = place<QLineEdit>(Frame2, {"Text5", QString(), 1440, 960, 735, 375});
     Label6 = placeLabel(Frame2, {"Label6", QStringLiteral("数值"), 480, 1680, 495, 255});
     Text6 = place<QLineEdit>(Frame2, {"Text6", QString(), 1440, 1560, 735, 375});
-    Command2 = placeButton(
+    Command2 = withoutDefault(
         place<QPushButton>(Frame2, {"Command2", QStringLiteral("写"), 840, 2160, 735, 375}));
 
     Frame1 = place<QGroupBox>(this, {"Frame1", QStringLiteral("读卡"), 3480, 480, 2655, 2655});
@@ -96,7 +96,7 @@ void Form1::buildControls()
     Label11 = placeLabel(Frame1, {"Label11", QString(), 1440, 1560, 735, 405});
     Label11->setFrameStyle(QFrame::Box | QFrame::Plain);
     Label11->setLineWidth(1);
-    Command1 = placeButton(
+    Command1 = withoutDefault(
         place<QPushButton>(Frame1, {"Command1", QStringLiteral("读"), 840, 2160, 735, 375}));
 
     Label8 = placeLabel(this, {"Label8", QStringLiteral("使用说明："), 240, 3480, 855, 255});
@@ -111,7 +111,7 @@ void Form1::buildControls()
                            "是一个十六进制数,例如填入0A，具体数值见说明书寄存器功"
                            "能描述部分。"),
             240, 4200, 5295, 495});
-    Command3 = placeButton(
+    Command3 = withoutDefault(
         place<WrapButton>(this, {"Command3", QStringLiteral("退      出"), 5760, 3720, 375, 975}));
 }
 

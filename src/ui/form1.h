@@ -24,27 +24,27 @@ public:
     // The status line, which is also the window's description.
     void showStatus(const QString &text);
 
-    QLabel *Label7;
-    QGroupBox *Frame2;
-    QLabel *Label4;
-    QLineEdit *Text4;
-    QLabel *Label5;
-    QLineEdit *Text5;
-    QLabel *Label6;
-    QLineEdit *Text6;
-    QPushButton *Command2;
-    QGroupBox *Frame1;
-    QLabel *Label1;
-    QLineEdit *Text1;
-    QLabel *Label2;
-    QLineEdit *Text2;
-    QLabel *Label3;
-    QLabel *Label11;
-    QPushButton *Command1;
-    QLabel *Label8;
-    QLabel *Label9;
-    QLabel *Label10;
-    QPushButton *Command3;
+    QLabel *Label7 = nullptr;
+    QGroupBox *Frame2 = nullptr;
+    QLabel *Label4 = nullptr;
+    QLineEdit *Text4 = nullptr;
+    QLabel *Label5 = nullptr;
+    QLineEdit *Text5 = nullptr;
+    QLabel *Label6 = nullptr;
+    QLineEdit *Text6 = nullptr;
+    QPushButton *Command2 = nullptr;
+    QGroupBox *Frame1 = nullptr;
+    QLabel *Label1 = nullptr;
+    QLineEdit *Text1 = nullptr;
+    QLabel *Label2 = nullptr;
+    QLineEdit *Text2 = nullptr;
+    QLabel *Label3 = nullptr;
+    QLabel *Label11 = nullptr;
+    QPushButton *Command1 = nullptr;
+    QLabel *Label8 = nullptr;
+    QLabel *Label9 = nullptr;
+    QLabel *Label10 = nullptr;
+    QPushButton *Command3 = nullptr;
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -2,7 +2,7 @@
 """The built program on the real accessibility bus, as a screen reader sees
 it through pyatspi: the names of its boxes and buttons, the window's
 description, what each focus stop says, the announcement of a word read,
-and a message box as an alert dismissed through its button's action.
+and every message box as an alert dismissed through its button's action.
 
 Usage: a11y_atspi.py PROGRAM SIM_LIBDIR"""
 
@@ -43,7 +43,6 @@ FOCUS_STOPS = [
     ("push button", "读", "读卡"), ("text", "卡号", "写卡"), ("text", "卡号", "读卡"),
     ("push button", "退出", WINDOW), ("text", "地址", "写卡"),
 ]
-
 
 # Every box the commands show, each an alert: what is typed, the button
 # pressed, the box's text. Accesses of the second card fail.

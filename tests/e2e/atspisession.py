@@ -38,6 +38,8 @@ class AtspiSession:
 
     def __enter__(self):
         workdir = self.session.workdir
+        # Only this session's buses, whatever the calling environment names.
+        self.session.env.pop("AT_SPI_BUS_ADDRESS", None)
         read_end, write_end = os.pipe()
         self.processes.append(subprocess.Popen(
             ["dbus-daemon", "--session", "--nofork", "--nopidfile",

@@ -27,6 +27,12 @@ BUTTONS = ["Command1", "Command2"]
 BUTTON_EXTENTS = [(CONTROLS["Command1"], (420, 240)), (CONTROLS["Command2"], (420, 240)),
                   (CONTROLS["Command3"], (240, 540))]
 BATCH = 25
+# Left after each click before the next event. Clicks at two places a
+# millisecond apart lose one of them before it reaches the program: Qt's own
+# log of the X input it receives (QT_LOGGING_RULES=qt.qpa.input.events=true)
+# shows the press on the aimed button missing, so the button sees no click.
+# No hand clicks that fast; 30 ms between clicks is still 30 a second.
+CLICK_GAP = ["sleep", "0.03"]
 
 
 def random_event(rng, program):
@@ -37,8 +43,8 @@ def random_event(rng, program):
         box = rng.choice(BOXES)
         digits = rng.choice("01") if box in ("Text1", "Text4") else "%X" % rng.randrange(0x120)
         x, y = program.screen_point(CONTROLS[box])
-        return (["mousemove", str(x), str(y), "click", "--delay", "1", "1", "key", "--delay", "1", "End",
-                 "shift+Home", "BackSpace", *digits], False)
+        return (["mousemove", str(x), str(y), "click", "--delay", "1", "1", *CLICK_GAP,
+                 "key", "--delay", "1", "End", "shift+Home", "BackSpace", *digits], False)
     if roll < 0.55:
         return ["key", "--delay", "1", rng.choice(CHARACTERS)], False
     if roll < 0.70:
@@ -50,8 +56,8 @@ def random_event(rng, program):
         target = None
         x, y = random_point_off_buttons(rng, program)
     clicks = rng.choice([1, 1, 2])
-    return (["mousemove", str(x), str(y), "click", "--delay", "1", "--repeat", str(clicks), "1"],
-            target in BUTTONS)
+    return (["mousemove", str(x), str(y), "click", "--delay", "1", "--repeat", str(clicks), "1",
+             *CLICK_GAP], target in BUTTONS)
 
 
 def random_point_off_buttons(rng, program):
@@ -106,7 +112,7 @@ def main():
     xsession.skip_without_tools()
     rng = random.Random(seed)
     totals = {"PLX9052_ReadWord": 0, "PLX9052_WriteWord": 0}
-    runs = sent = silent = 0
+    runs = sent = 0
     with tempfile.TemporaryDirectory() as workdir, XSession(workdir) as session:
         program = None
         deadline = time.monotonic() + seconds
@@ -127,14 +133,10 @@ def main():
             calls = len(program.trace())
             session.xdotool(*batch)
             if clicked:
-                # The Read and Write commands make a card call or show a box; a
-                # click that brings neither is counted, and the run goes on.
-                try:
-                    wait_for("a card call or an information box after a button click",
-                             lambda: program.process.poll() is not None
-                             or len(program.trace()) > calls or program.boxes(), timeout=3)
-                except Failure:
-                    silent += 1
+                # The Read and Write commands make a card call or show a box.
+                wait_for("a card call or an information box after " + " ".join(batch[-12:]),
+                         lambda: program.process.poll() is not None
+                         or len(program.trace()) > calls or program.boxes())
             boxes = program.boxes()
             while boxes and program.process.poll() is None:
                 # A box may be gone between the listing and the key (BadWindow):
@@ -154,9 +156,8 @@ def main():
             for call, n in finish_run(program).items():
                 totals[call] += n
         program = None
-    print("monkey: seed %d, %d events, %d runs, %d reads, %d writes, "
-          "%d button clicks with neither a call nor a box"
-          % (seed, sent, runs, totals["PLX9052_ReadWord"], totals["PLX9052_WriteWord"], silent))
+    print("monkey: seed %d, %d events, %d runs, %d reads, %d writes"
+          % (seed, sent, runs, totals["PLX9052_ReadWord"], totals["PLX9052_WriteWord"]))
     if not all(totals.values()):
         raise Failure("the monkey made no read or no write: it tested nothing")
 

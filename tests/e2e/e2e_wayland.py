@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """The built program on Wayland itself, under a headless weston: the window
 comes up, takes a maximize asked through its own window handle, shows the
-status line, reads a card, shows a box that takes a maximize too, and Exit
-gives the five closes and status 0. A driver plugin loaded into the program
+status line, reads a card (the refused character of the offset ringing the
+desktop's bell), shows a box that takes a maximize too, and Exit gives the
+five closes and status 0. A driver plugin loaded into the program
 does the asking, typing and clicking (the compositor has no input devices);
 weston's screenshooter takes the pictures.
 
@@ -19,6 +20,7 @@ from e2e_window import closes, expect_equal, started_handles
 from xsession import Failure, wait_for
 
 SKIP = 77
+BELL = "/usr/share/sounds/freedesktop/stereo/bell.oga"
 
 
 def skip(message):
@@ -57,6 +59,11 @@ class Weston:
             self.process.kill()
             self.process.wait()
         self.log.close()
+
+    def kill(self):
+        """Ends the compositor at once, as a crash would."""
+        self.process.kill()
+        self.process.wait()
 
     def screenshot(self, path):
         before = set(os.listdir(self.workdir))
@@ -110,17 +117,30 @@ class Trace:
 
 def main():
     program_path, simdir, outdir, plugindir = sys.argv[1:5]
+    # Under LeakSanitizer, full stacks, so that the suppressions for Qt's
+    # Wayland platform and Mesa match.
+    if os.environ.get("LSAN_OPTIONS"):
+        os.environ["LSAN_OPTIONS"] += ":fast_unwind_on_malloc=0"
     if shutil.which("weston") is None:
         skip("weston is not installed (scripts/setup-debian.sh test installs it)")
     with tempfile.TemporaryDirectory() as workdir, Weston(workdir) as weston:
         report = Report(os.path.join(workdir, "report"))
         trace = Trace(os.path.join(workdir, "trace"))
+        # The refused g rings the desktop's "bell" through libcanberra's ALSA
+        # driver, here into a file in place of a sound card.
+        home = os.path.join(workdir, "home")
+        os.mkdir(home)
+        sound = os.path.join(workdir, "bell.raw")
+        with open(os.path.join(home, ".asoundrc"), "w") as asoundrc:
+            asoundrc.write('pcm.!default { type file; slave.pcm "null"; file "%s"; '
+                           'format "raw" }\n' % sound)
         # Qt's Wayland text input needs a seat, which a headless weston lacks,
         # to take the driver's key events; the compose input method needs none.
         env = dict(weston.env, QT_QPA_PLATFORM="wayland", QT_IM_MODULE="compose",
                    QT_PLUGIN_PATH=plugindir,
                    QT_QPA_GENERIC_PLUGINS="tarnwelldriver", TARNWELL_DRIVER_REPORT=report.path,
-                   LD_LIBRARY_PATH=simdir, VORDA_SIM_TRACE=trace.path)
+                   LD_LIBRARY_PATH=simdir, VORDA_SIM_TRACE=trace.path,
+                   HOME=home, CANBERRA_DRIVER="alsa")
         stderr_path = os.path.join(workdir, "program.log")
         with open(stderr_path, "w") as stderr:
             program = subprocess.Popen([program_path], env=env, stderr=stderr)
@@ -157,7 +177,36 @@ def main():
                 program.wait()
         expect_equal("the exit status", status, 0)
         expect_equal("the calls after Exit", trace.trace()[4:], closes(handles))
-        print("%s; box: %s; sizes: %s" % (maximized, box, report.lines()[:3]))
+        if not os.path.exists(BELL):
+            raise Failure(BELL + " is missing (package sound-theme-freedesktop)")
+        rung = os.path.getsize(sound) if os.path.exists(sound) else 0
+        if rung == 0:
+            raise Failure("the refused character rang no bell")
+        print("bell: %d bytes of sound" % rung)
+
+    # The compositor dies under the shown window: Qt ends the process with
+    # _exit(1) right after its warning, and the cards are still closed, once.
+    with tempfile.TemporaryDirectory() as workdir, Weston(workdir) as weston:
+        report = Report(os.path.join(workdir, "report"))
+        trace = Trace(os.path.join(workdir, "trace"))
+        env = dict(weston.env, QT_QPA_PLATFORM="wayland", QT_PLUGIN_PATH=plugindir,
+                   QT_QPA_GENERIC_PLUGINS="tarnwelldriver", TARNWELL_DRIVER_REPORT=report.path,
+                   LD_LIBRARY_PATH=simdir, VORDA_SIM_TRACE=trace.path)
+        program = subprocess.Popen([program_path], env=env, stderr=subprocess.PIPE, text=True)
+        try:
+            handles = started_handles(trace)
+            report.wait_line("shot window", program)
+            weston.kill()
+            status = program.wait(15)
+        finally:
+            if program.poll() is None:
+                program.kill()
+                program.wait()
+        said = program.stderr.read().strip().splitlines()
+        expect_equal("the calls after the compositor's death", trace.trace()[3:],
+                     closes(handles))
+        print("after the compositor's death: exit status %d, five closes; stderr: %s"
+              % (status, said[-1:]))
     print("wayland: passed")
 
 

@@ -3,7 +3,7 @@
 1, 1.5 and 2: each row runs tst_fontrow with fontconfig limited to the
 package's font files (and DejaVu, which every Debian desktop has), checks
 the family really in use and that every caption fits, and saves a picture
-of the window. A last row with no Chinese font at all expects the one stderr
+of the window; one more row runs under a Japanese locale. A last row with no Chinese font at all expects the one stderr
 line that names the package to install.
 
 Usage: fonts_table.py TST_FONTROW OUTPUT_DIR"""
@@ -54,9 +54,10 @@ def fontconfig_for(workdir, name, files):
     return conf
 
 
-def run_row(program, workdir, conf, family, scale, picture):
+def run_row(program, workdir, conf, family, scale, picture, language="C.UTF-8"):
     home = tempfile.mkdtemp(dir=workdir)
-    env = dict(os.environ, QT_QPA_PLATFORM="offscreen", QT_SCALE_FACTOR=scale,
+    env = dict(os.environ, LANG=language, LC_ALL="", QT_QPA_PLATFORM="offscreen",
+               QT_SCALE_FACTOR=scale,
                FONTCONFIG_FILE=conf, TARNWELL_EXPECT_FAMILY=family, TARNWELL_GRAB=picture,
                HOME=home, XDG_CONFIG_HOME=home, XDG_DATA_HOME=home, XDG_CACHE_HOME=home)
     return subprocess.run([program], env=env, capture_output=True, text=True, timeout=120)
@@ -81,22 +82,29 @@ def main():
         rows = []
         for package, family in PACKAGES:
             conf = fontconfig_for(workdir, package, font_files(package) + latin)
-            rows += [(package, family, scale, conf) for scale in SCALES]
+            rows += [(package, family, scale, conf, "C.UTF-8") for scale in SCALES]
+        # A Japanese desktop: fontconfig's own language is Japanese there,
+        # and the window still takes the Simplified Chinese family.
+        noto = next(row[3] for row in rows if row[0] == "fonts-noto-cjk")
+        rows.append(("fonts-noto-cjk", "Noto Sans CJK SC", "1", noto, "ja_JP.UTF-8"))
         # Fill the shared cache once before the rows run side by side.
         subprocess.run(["fc-cache"], env=dict(os.environ, FONTCONFIG_FILE=rows[0][3]),
                        capture_output=True)
         with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
             results = [(row, pool.submit(run_row, program, workdir, row[3], row[1], row[2],
-                                         os.path.join(outdir, "font-%s-scale%s.png"
-                                                      % (row[0], row[2]))))
+                                         os.path.join(outdir, "font-%s-scale%s-%s.png"
+                                                      % (row[0], row[2], row[4][:2])),
+                                         row[4]))
                        for row in rows]
-            print("%-22s %-5s %-34s %s" % ("package", "scale", "font in use", "captions"))
-            for (package, family, scale, _), future in results:
+            print("%-22s %-5s %-11s %-34s %s"
+                  % ("package", "scale", "LANG", "font in use", "captions"))
+            for (package, family, scale, _, language), future in results:
                 result = future.result()
                 used = re.search(r"font in use: (.*)", result.stdout)
                 fits = result.returncode == 0
-                print("%-22s %-5s %-34s %s" % (package, scale, used.group(1) if used else "?",
-                                               "fit" if fits else "FAIL"))
+                print("%-22s %-5s %-11s %-34s %s" % (package, scale, language,
+                                                     used.group(1) if used else "?",
+                                                     "fit" if fits else "FAIL"))
                 if not fits:
                     failures.append("%s at scale %s:\n%s" % (
                         package, scale, "\n".join(line for line in result.stdout.splitlines()
@@ -105,7 +113,7 @@ def main():
 
         conf = fontconfig_for(workdir, "no-chinese-font", latin)
         result = run_row(program, workdir, conf, "", "1",
-                         os.path.join(outdir, "font-none-scale1.png"))
+                         os.path.join(outdir, "font-none-scale1-C.png"))
         said = [line for line in result.stderr.splitlines() if line.startswith("tarnwell:")]
         print("%-22s %-5s stderr: %s" % ("(no Chinese font)", "1", said))
         if said != [MISSING_LINE]:

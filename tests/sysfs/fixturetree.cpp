@@ -92,6 +92,7 @@ void FixtureTree::addDevice(const QString &address, quint32 vendorId, quint32 de
     writeFile(folder + QStringLiteral("/vendor"), id(vendorId));
     writeFile(folder + QStringLiteral("/device"), id(deviceId));
     writeFile(folder + QStringLiteral("/enable"), enable);
+    writeFile(folder + QStringLiteral("/config"), configSpace(vendorId, deviceId));
     writeFile(folder + QStringLiteral("/resource"), resourceTable(bars));
     for (const FixtureBar &bar : bars) {
         if (bar.length > 0 && bar.withFile)
@@ -183,6 +184,18 @@ bool FixtureTree::writeFile(const QString &path, const QByteArray &contents)
         && file.setPermissions(kFilePermissions);
     m_valid = m_valid && written;
     return written;
+}
+
+QByteArray FixtureTree::configSpace(quint32 vendorId, quint32 deviceId)
+{
+    // The IDs, little-endian as the hardware has them; the command register
+    // 0: no decoding on.
+    QByteArray config(64, '\0');
+    config[0] = static_cast<char>(vendorId & 0xFF);
+    config[1] = static_cast<char>(vendorId >> 8);
+    config[2] = static_cast<char>(deviceId & 0xFF);
+    config[3] = static_cast<char>(deviceId >> 8);
+    return config;
 }
 
 QByteArray FixtureTree::resourceTable(const QList<FixtureBar> &bars) const

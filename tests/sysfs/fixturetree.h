@@ -22,7 +22,8 @@ struct FixtureBar
 // temporary folder that goes away with the tree; its folders and files are
 // writable by their owner only, whatever the umask. Each device is a folder
 // under devices/pci0000:00/ linked from the device folder, holding vendor,
-// device, enable, resource and resourceN.
+// device, enable, config (the IDs, the command register 0), resource and
+// resourceN.
 //
 // A resourceN file holds what the kernel shows through it: an I/O BAR's
 // bytes from file offset 0 (plus 16 bytes past its end, which a correct
@@ -80,6 +81,7 @@ private:
     static QString baseFolder();
     bool makeFolder(const QString &relative);
     bool writeFile(const QString &path, const QByteArray &contents);
+    static QByteArray configSpace(quint32 vendorId, quint32 deviceId);
     QByteArray resourceTable(const QList<FixtureBar> &bars) const;
     QByteArray barFile(const QString &address, const FixtureBar &bar) const;
 

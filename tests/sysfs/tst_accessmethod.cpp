@@ -82,8 +82,9 @@ void TestAccessMethod::cardOpensThroughItsResourceFilesWithoutVfio()
     const QString vfio = tree.vfioFolder(false);
     QVERIFY(tree.isValid());
 
+    DecodingShares shares;
     const std::unique_ptr<Card> card
-        = openCard(tree.devicePath(kAddress).toStdString(), vfio.toStdString());
+        = openCard(tree.devicePath(kAddress).toStdString(), vfio.toStdString(), shares);
     QVERIFY(card);
     const qint64 position = tree.filePosition(kAddress, space1.index, 0x10);
     QCOMPARE(card->readWord(3, 0x10), FixtureTree::patternWord(kAddress, 3, position));
@@ -98,7 +99,8 @@ void TestAccessMethod::vfioCardWithoutIommuGroupFailsAndSaysWhatToDo()
     QVERIFY(tree.isValid());
 
     StderrCapture capture;
-    QVERIFY(!openCard(tree.devicePath(kAddress).toStdString(), vfio.toStdString()));
+    DecodingShares shares;
+    QVERIFY(!openCard(tree.devicePath(kAddress).toStdString(), vfio.toStdString(), shares));
     const QByteArray reason = capture.text();
     QVERIFY2(reason.startsWith("libvorda: " + kAddress.toLatin1() + ": "), reason);
     QVERIFY2(reason.contains("no IOMMU group"), reason);

@@ -17,7 +17,8 @@ constexpr quint16 kWritten = 0x5AA5;
 
 std::unique_ptr<Card> openCard(const FixtureTree &tree, const QString &address = kAddress)
 {
-    return Card::open(tree.devicePath(address).toStdString());
+    static DecodingShares shares;
+    return Card::open(tree.devicePath(address).toStdString(), shares);
 }
 
 // The file as it must look after kWritten went to position, or unchanged
@@ -200,6 +201,9 @@ void TestCardAccess::openFailsAndSaysWhy_data()
     QTest::newRow("resource not a table") << "garble"
                                           << "resource"
                                           << "cannot read %1: not a PCI resource table";
+    QTest::newRow("config missing") << "remove"
+                                    << "config"
+                                    << "cannot open %1: No such file or directory";
     QTest::newRow("enable missing") << "remove"
                                     << "enable"
                                     << "cannot read %1: No such file or directory";
@@ -312,36 +316,47 @@ void TestCardAccess::memoryBarInAShortFileFailsEveryAccessAndSaysWhyOnce()
 
 void TestCardAccess::closeGivesBackTheDecodingOpenTurnedOn_data()
 {
+    QTest::addColumn<bool>("withMemoryBar"); // a memory BAR 0 besides the I/O BAR 3
     QTest::addColumn<QByteArray>("found");
-    QTest::addColumn<int>("command"); // the command register in `config`, or -1: no `config`
+    // The command register in `config`, or -1: `config` ends before it.
+    QTest::addColumn<int>("command");
     QTest::addColumn<QByteArray>("whileOpen");
 
-    QTest::newRow("off: turned on, then off again") << QByteArray("0\n") << -1 << QByteArray("1\n");
-    QTest::newRow("on: left alone") << QByteArray("1\n") << -1 << QByteArray("1\n");
-    QTest::newRow("on for a driver too: left alone")
-        << QByteArray("2\n") << -1 << QByteArray("2\n");
+    const auto row = [](const char *name, bool withMemoryBar, const QByteArray &found, int command,
+                         const QByteArray &whileOpen) {
+        QTest::newRow(name) << withMemoryBar << found << command << whileOpen;
+    };
+    row("off: turned on, then off again", false, "0\n", -1, "1\n");
+    row("on: left alone", false, "1\n", -1, "1\n");
+    row("on for a driver too: left alone", false, "2\n", -1, "2\n");
     // As the firmware leaves a device that no driver claimed: count 0, decoding on.
-    QTest::newRow("count 0, I/O decoding on: left alone")
-        << QByteArray("0\n") << 0x0103 << QByteArray("0\n");
-    QTest::newRow("count 0, only memory decoding on: turned on")
-        << QByteArray("0\n") << 0x0002 << QByteArray("1\n");
-    QTest::newRow("count 0, decoding off: turned on")
-        << QByteArray("0\n") << 0x0000 << QByteArray("1\n");
+    row("count 0, I/O decoding on: left alone", false, "0\n", 0x0103, "0\n");
+    row("count 0, only memory decoding on: turned on", false, "0\n", 0x0002, "1\n");
+    row("count 0, decoding off: turned on", false, "0\n", 0x0000, "1\n");
+    // All the decoding the BARs need, not any of it.
+    row("count 0, memory and I/O BAR, only I/O decoding on: turned on", true, "0\n", 0x0001, "1\n");
+    row("count 0, memory and I/O BAR, both on: left alone", true, "0\n", 0x0003, "0\n");
 }
 
 void TestCardAccess::closeGivesBackTheDecodingOpenTurnedOn()
 {
+    QFETCH(bool, withMemoryBar);
     QFETCH(QByteArray, found);
     QFETCH(int, command);
     QFETCH(QByteArray, whileOpen);
 
     FixtureTree tree;
-    tree.addDevice(kAddress, 0x10b5, 0x9050, {{3, FixtureBarKind::Io, 0xd000, 0x100}}, found);
+    QList<FixtureBar> bars {{3, FixtureBarKind::Io, 0xd000, 0x100}};
+    if (withMemoryBar)
+        bars.append({0, FixtureBarKind::Memory, 0xfebf0000, 0x80});
+    tree.addDevice(kAddress, 0x10b5, 0x9050, bars, found);
     QVERIFY(tree.isValid());
-    if (command >= 0) {
-        QByteArray config(64, '\0');
-        config[4] = static_cast<char>(command & 0xFF);
-        config[5] = static_cast<char>(command >> 8);
+    {
+        QByteArray config(command < 0 ? 4 : 64, '\0');
+        if (command >= 0) {
+            config[4] = static_cast<char>(command & 0xFF);
+            config[5] = static_cast<char>(command >> 8);
+        }
         QFile file(tree.devicePath(kAddress) + QStringLiteral("/config"));
         QVERIFY(file.open(QIODevice::WriteOnly));
         QCOMPARE(file.write(config), config.size());

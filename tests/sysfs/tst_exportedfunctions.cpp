@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QTest>
+#include <unistd.h>
 
 class TestExportedFunctions : public QObject
 {
@@ -21,6 +22,11 @@ private slots:
     void openThatFailsFillsNoSlotAndSaysWhy_data();
     void openThatFailsFillsNoSlotAndSaysWhy();
     void failedAccessIsToldOnceThroughTakeError();
+    void decodingIsGivenBackByTheDevicesLastClose_data();
+    void decodingIsGivenBackByTheDevicesLastClose();
+    void openNumbersFromTheLatestCount_data();
+    void openNumbersFromTheLatestCount();
+    void countAndOpenAgreeBeyondTheMostThatCanBeCounted();
 
 private:
     void useTree(const FixtureTree &tree)
@@ -186,6 +192,152 @@ void TestExportedFunctions::failedAccessIsToldOnceThroughTakeError()
     m_library.PLX9052_WriteWord(handle, 3, 0x10, 0);
     QCOMPARE(taken(handle), QStringLiteral("no card is open with handle %1").arg(handle));
     QCOMPARE(taken(handle), "<none>");
+}
+
+void TestExportedFunctions::decodingIsGivenBackByTheDevicesLastClose_data()
+{
+    // Cards 0 and 1, opened in this order; the closes in theirs, each with
+    // the `enable` files of cards 0 and 1 after it.
+    QTest::addColumn<QList<int>>("opens");
+    QTest::addColumn<QList<int>>("closes"); // positions in opens
+    QTest::addColumn<QStringList>("enables");
+
+    QTest::newRow("one card twice, the first closed first")
+        << QList<int> {0, 0} << QList<int> {0, 1} << QStringList {"1 0", "0 0"};
+    QTest::newRow("one card twice, the second closed first")
+        << QList<int> {0, 0} << QList<int> {1, 0} << QStringList {"1 0", "0 0"};
+    QTest::newRow("one card three times")
+        << QList<int> {0, 0, 0} << QList<int> {1, 0, 2} << QStringList {"1 0", "1 0", "0 0"};
+    QTest::newRow("two cards: each its own")
+        << QList<int> {0, 1, 1} << QList<int> {1, 0, 2} << QStringList {"1 1", "0 1", "0 0"};
+}
+
+void TestExportedFunctions::decodingIsGivenBackByTheDevicesLastClose()
+{
+    QFETCH(QList<int>, opens);
+    QFETCH(QList<int>, closes);
+    QFETCH(QStringList, enables);
+
+    FixtureTree tree;
+    const QStringList cards {"0000:03:00.0", "0000:04:00.0"};
+    for (const QString &card : cards)
+        tree.addPlxCard(card);
+    QVERIFY(tree.isValid());
+    useTree(tree);
+    const auto enableStates = [&] {
+        return QString::fromLatin1(
+            (tree.enableState(cards[0]) + tree.enableState(cards[1])).simplified());
+    };
+
+    QList<int32_t> handles;
+    for (const int card : opens) {
+        int32_t handle = 0;
+        QCOMPARE(
+            m_library.PLX9052_Open(handle, kPlxVendorId, kPlx9052DeviceId, card, 0), int16_t(1));
+        handles << handle;
+    }
+    for (int i = 0; i < closes.size(); ++i) {
+        m_library.PLX9052_Close(handles[closes[i]]);
+        QCOMPARE(enableStates(), enables[i]);
+        if (i + 1 < closes.size()) {
+            const int32_t open = handles[closes[i + 1]];
+            const QString card = cards[opens[closes[i + 1]]];
+            QCOMPARE(quint16(m_library.PLX9052_ReadWord(open, 3, 0)),
+                FixtureTree::patternWord(card, 3, tree.filePosition(card, 3, 0)));
+        }
+    }
+}
+
+void TestExportedFunctions::openNumbersFromTheLatestCount_data()
+{
+    // Two cards counted, then the tree changed; index, and the card it opens
+    // or "" for none.
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("opened");
+
+    QTest::newRow("card added below: index 0 is the counted card 0")
+        << "add 0000:01:00.0" << 0 << "0000:03:00.0";
+    QTest::newRow("card added below: index 1 is the counted card 1")
+        << "add 0000:01:00.0" << 1 << "0000:05:00.0";
+    QTest::newRow("card added: the index at the count opens nothing")
+        << "add 0000:01:00.0" << 2 << "";
+    QTest::newRow("card added above: the index at the count opens nothing")
+        << "add 0000:07:00.0" << 2 << "";
+    QTest::newRow("counted again after the change: the new list")
+        << "add 0000:01:00.0, count" << 0 << "0000:01:00.0";
+    QTest::newRow("card 0 gone: card 1 keeps its number")
+        << "remove 0000:03:00.0" << 1 << "0000:05:00.0";
+    QTest::newRow("card 0 gone: its number opens nothing") << "remove 0000:03:00.0" << 0 << "";
+}
+
+void TestExportedFunctions::openNumbersFromTheLatestCount()
+{
+    QFETCH(QString, change);
+    QFETCH(int, index);
+    QFETCH(QString, opened);
+
+    FixtureTree tree;
+    tree.addPlxCard("0000:05:00.0");
+    tree.addPlxCard("0000:03:00.0");
+    QVERIFY(tree.isValid());
+    useTree(tree);
+    QCOMPARE(m_library.PLX9052_CountCards(kPlxVendorId, kPlx9052DeviceId), int16_t(2));
+
+    for (const QString &step : change.split(", ")) {
+        const QString address = step.section(' ', 1);
+        if (step.startsWith("add"))
+            tree.addPlxCard(address);
+        if (step.startsWith("remove"))
+            QVERIFY(QFile::remove(tree.devicePath(address)));
+        if (step == "count")
+            QCOMPARE(m_library.PLX9052_CountCards(kPlxVendorId, kPlx9052DeviceId), int16_t(3));
+    }
+    QVERIFY(tree.isValid());
+
+    StderrCapture capture;
+    int32_t handle = 0;
+    const int16_t result = m_library.PLX9052_Open(handle, kPlxVendorId, kPlx9052DeviceId, index, 0);
+    QCOMPARE(result, int16_t(opened.isEmpty() ? 0 : 1));
+    if (opened.isEmpty()) {
+        QVERIFY2(!capture.text().isEmpty(), "a failed open says why");
+        return;
+    }
+    QCOMPARE(quint16(m_library.PLX9052_ReadWord(handle, 3, 0)),
+        FixtureTree::patternWord(opened, 3, tree.filePosition(opened, 3, 0)));
+    m_library.PLX9052_Close(handle);
+}
+
+void TestExportedFunctions::countAndOpenAgreeBeyondTheMostThatCanBeCounted()
+{
+    // More devices than a signed 16-bit count tells: links to one folder of
+    // PLX IDs, named by addresses above a real card's.
+    FixtureTree tree;
+    const int most = INT16_MAX;
+    tree.addStrayEntry("ids");
+    const QByteArray ids = QFile::encodeName(tree.devicePath("ids"));
+    for (int i = 0; i <= most; ++i) {
+        const QString name = QStringLiteral("%1:%2:%3.0")
+                                 .arg(1 + (i >> 13), 4, 16, QLatin1Char('0'))
+                                 .arg(i >> 5 & 0xFF, 2, 16, QLatin1Char('0'))
+                                 .arg(i & 0x1F, 2, 16, QLatin1Char('0'));
+        QVERIFY(
+            symlink(ids.constData(), QFile::encodeName(tree.devicePath(name)).constData()) == 0);
+    }
+    tree.addPlxCard("0000:03:00.0");
+    QVERIFY(tree.isValid());
+    useTree(tree);
+
+    QCOMPARE(m_library.PLX9052_CountCards(kPlxVendorId, kPlx9052DeviceId), int16_t(most));
+    StderrCapture capture;
+    int32_t handle = 0;
+    QCOMPARE(m_library.PLX9052_Open(handle, kPlxVendorId, kPlx9052DeviceId, most, 0), int16_t(0));
+    QCOMPARE(
+        m_library.PLX9052_Open(handle, kPlxVendorId, kPlx9052DeviceId, most + 1, 0), int16_t(0));
+    QCOMPARE(m_library.PLX9052_Open(handle, kPlxVendorId, kPlx9052DeviceId, 0, 0), int16_t(1));
+    QCOMPARE(quint16(m_library.PLX9052_ReadWord(handle, 3, 0)),
+        FixtureTree::patternWord("0000:03:00.0", 3, tree.filePosition("0000:03:00.0", 3, 0)));
+    m_library.PLX9052_Close(handle);
 }
 
 QTEST_APPLESS_MAIN(TestExportedFunctions)

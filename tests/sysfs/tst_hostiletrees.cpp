@@ -136,9 +136,9 @@ void TestHostileTrees::endsOnItsOwnAndSaysWhyOnce_data()
                                       << "cannot read " + notRegular << QString();
     QTest::newRow("FIFO as enable") << Damage::Fifo << "enable" << false << false << 1 << false
                                     << "cannot read " + notRegular << QString();
-    // Then `enable` alone decides, as without `config`.
-    QTest::newRow("FIFO as config") << Damage::Fifo << "config" << false << false << 1 << true
-                                    << "cannot read " + notRegular << QString();
+    // `config` holds the card to its device: without it no open.
+    QTest::newRow("FIFO as config") << Damage::Fifo << "config" << false << false << 1 << false
+                                    << "cannot open " + notRegular << QString();
     QTest::newRow("FIFO as resource3")
         << Damage::Fifo << "resource3" << false << false << 1 << true << QString()
         << QStringLiteral(" BAR 3 failed: not a regular file");

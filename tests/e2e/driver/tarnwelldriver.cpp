@@ -108,6 +108,9 @@ private:
             m_form->windowHandle()->showMaximized();
             break;
         case 2:
+            // Repainted as the pointer over the title bar would, so that the
+            // window commits a frame in the state the compositor configured.
+            m_form->update();
             if (!maximized(m_form) || m_form->width() <= m_form->minimumWidth())
                 return;
             say(QStringLiteral("maximized ") + sizeOf(m_form));
@@ -139,6 +142,7 @@ private:
             m_box->windowHandle()->showMaximized();
             break;
         case 7:
+            m_box->update();
             if (!maximized(m_box) || m_box->width() <= m_box->minimumWidth())
                 return;
             say(QStringLiteral("box maximized ") + sizeOf(m_box));

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstdint>
+
+// The kernel answers a load or store through a mapping that it has withdrawn
+// (a driver claimed the card's region, with CONFIG_IO_STRICT_DEVMEM) with
+// SIGBUS. These make one 16-bit access to a mapped BAR, at any alignment, so
+// that such a SIGBUS fails the access instead of ending the process.
+//
+// Only a SIGBUS that the kernel raises on this thread, at the accessed bytes,
+// while the access runs is taken. Every other one goes to whatever handled
+// SIGBUS before the guard was put in place at the first guarded access, and
+// where that was the default action, the process ends as it would have.
+// Handlers installed for SIGBUS after that first access take the guard's place.
+
+// False when the access raised SIGBUS.
+bool guardedLoad(unsigned char *address, uint16_t &word);
+bool guardedStore(unsigned char *address, uint16_t value);
