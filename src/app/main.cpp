@@ -7,6 +7,7 @@
 #include "vordalibrary.h"
 
 #include <QApplication>
+#include <QIcon>
 
 int main(int argc, char *argv[])
 {
@@ -14,6 +15,10 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tarnwell"));
     QApplication::setApplicationDisplayName(QStringLiteral("Tarnwell"));
+    // Wayland desktops match the window to tarnwell.desktop by this name; the
+    // icon is the one installed in the hicolor theme.
+    QGuiApplication::setDesktopFileName(QStringLiteral("tarnwell"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("tarnwell")));
     // A signal closes every window as the user would: the window's close
     // gives the cards back, and a box shown at that moment goes too.
     const ExitSignals signalsLeave(&QApplication::closeAllWindows);

@@ -1,0 +1,80 @@
+#!/bin/sh
+# Runs as root inside the clean root that holds the installed packages; prints one CHECK line per
+# check and exits non-zero at the first failure.   Usage: check-installed.sh MULTIARCH
+set -eu
+multiarch=$1
+
+ok() { echo "CHECK ok: $*"; }
+fail() {
+    echo "FAIL: $*"
+    exit 1
+}
+
+entry=$(getent group plxcard) || fail "no group plxcard"
+gid=$(echo "$entry" | cut -d: -f3)
+[ "$gid" -lt 1000 ] || fail "plxcard has gid $gid, not a system group"
+ok "group plxcard exists, system gid $gid"
+
+for file in /usr/bin/tarnwell /usr/bin/tarnwell-sim \
+    /usr/lib/$multiarch/tarnwell/libvorda.so /usr/lib/$multiarch/tarnwell-sim/libvorda.so \
+    /usr/lib/udev/rules.d/70-tarnwell-plx9052.rules /usr/share/applications/tarnwell.desktop \
+    /usr/share/icons/hicolor/scalable/apps/tarnwell.svg \
+    /usr/share/man/man1/tarnwell.1.gz /usr/share/man/man1/tarnwell-sim.1.gz \
+    /usr/share/doc/tarnwell/copyright /usr/share/doc/tarnwell-sim/copyright; do
+    [ -f "$file" ] || fail "$file missing"
+done
+ls /usr/share/metainfo/*.metainfo.xml >/dev/null || fail "no metainfo in /usr/share/metainfo"
+ok "files where Debian puts them"
+# Configuring again finds the group there and says how to join it.
+/var/lib/dpkg/info/tarnwell.postinst configure >/tmp/postinst.txt 2>&1 || fail "postinst configure failed again"
+sed 's/^/POSTINST /' /tmp/postinst.txt
+grep -q 'sudo adduser YOUR-LOGIN plxcard' /tmp/postinst.txt || fail "postinst does not say how to join the group"
+ok "postinst runs again over an existing group and says how to join it"
+
+zcat /usr/share/man/man1/tarnwell.1.gz | grep -q '^\.TH "tarnwell" "1"' || fail "tarnwell.1.gz is no manual page"
+ok "manual page tarnwell(1) compressed"
+
+# An ordinary user, not in the group: the simulated cards need no access rights.
+adduser --quiet --disabled-password --comment '' tester 2>/dev/null ||
+    adduser --quiet --disabled-password --gecos '' tester
+trace=/tmp/tarnwell-trace.txt
+setpriv --reuid=tester --regid=tester --init-groups \
+    env -i PATH=/usr/bin:/bin HOME=/home/tester QT_QPA_PLATFORM=offscreen \
+    VORDA_SIM_TRACE=$trace tarnwell-sim >/tmp/tarnwell-out.txt 2>&1 &
+pid=$!
+# Two simulated cards: counted, both opened, then the window stays up until it is closed.
+tries=0
+until [ "$(grep -c '^PLX9052_Open 4277 36944 [01] 0 -> 1 ' $trace 2>/dev/null)" = 2 ]; do
+    kill -0 $pid 2>/dev/null || { cat /tmp/tarnwell-out.txt; fail "tarnwell-sim ended before opening both cards"; }
+    tries=$((tries + 1))
+    [ $tries -lt 300 ] || { kill $pid; fail "tarnwell-sim opened no two cards in 30 s"; }
+    sleep 0.1
+done
+sleep 2
+kill -0 $pid 2>/dev/null || { cat /tmp/tarnwell-out.txt; fail "tarnwell-sim did not stay up after opening the cards"; }
+# SIGTERM closes the window as the user would, which gives both cards back.
+kill -TERM $pid
+tries=0
+while kill -0 $pid 2>/dev/null && [ $tries -lt 100 ]; do
+    tries=$((tries + 1))
+    sleep 0.1
+done
+status=0
+if kill -0 $pid 2>/dev/null; then
+    kill -KILL $pid
+    status=killed
+fi
+wait $pid 2>/dev/null || [ $status = killed ] || status=$?
+sed 's/^/TRACE /' $trace
+sed 's/^/OUT /' /tmp/tarnwell-out.txt
+[ $status = 0 ] || fail "tarnwell-sim did not end with status 0 on SIGTERM within 10 s (status $status)"
+grep -q '^PLX9052_CountCards 4277 36944 -> 2$' $trace || fail "the trace shows no count of two cards"
+for handle in $(sed -n 's/^PLX9052_Open .* -> 1 handle \(-*[0-9]*\)$/\1/p' $trace); do
+    grep -qx "PLX9052_Close $handle" $trace || fail "the trace shows no close of handle $handle"
+done
+ok "installed tarnwell-sim (offscreen, uid tester) counted and opened two cards, stayed up 2 s, and on SIGTERM closed both and ended with 0"
+
+apt-get purge -y -q tarnwell-sim tarnwell >/dev/null
+[ ! -e /usr/bin/tarnwell ] || fail "/usr/bin/tarnwell left after purge"
+getent group plxcard >/dev/null || fail "the purge removed the group plxcard"
+ok "purge removes the files and leaves the group"

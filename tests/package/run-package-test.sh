@@ -1,0 +1,98 @@
+#!/bin/bash
+# Builds the Debian packages from a copy of the source tree, runs lintian on them, and installs
+# them with mmdebstrap into a clean Debian 12 root made from this machine's apt sources, which
+# proves their Depends complete. In that root it checks the group, the files where Debian puts
+# them and the installed desktop entry and metainfo, starts the installed tarnwell-sim under Qt's
+# offscreen platform as an ordinary user, and removes the packages, which must leave the group.
+#
+# Usage: run-package-test.sh SOURCEDIR OUTDIR
+# OUTDIR receives the packages and the logs. Exits 0 on pass, 1 on failure, 77 when debhelper,
+# lintian, mmdebstrap or the validators are missing.
+set -euo pipefail
+
+skip() {
+    echo "SKIP: $*; install debhelper lintian mmdebstrap appstream desktop-file-utils" >&2
+    exit 77
+}
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+[[ $# -eq 2 && -d $1 ]] || fail "usage: $0 SOURCEDIR OUTDIR"
+source=$(realpath "$1")
+out=$2
+for tool in dpkg-buildpackage dh lintian mmdebstrap appstreamcli desktop-file-validate; do
+    command -v "$tool" >/dev/null || skip "$tool not found"
+done
+[[ $(id -u) -eq 0 ]] || skip "mmdebstrap needs root here to mount /proc and /dev in the new root"
+
+mkdir -p "$out"
+out=$(realpath "$out")
+rm -f "$out"/*.deb "$out"/*.changes "$out"/*.buildinfo
+work=$(mktemp -d "${TMPDIR:-/tmp}/packagetest.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+step() {
+    echo "=== $* ($(awk -v a="$started" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.0f", b - a }') s)"
+}
+started=$EPOCHREALTIME
+
+# A copy of what git knows (committed or not, never ignored build output), so that the build
+# leaves the source tree as it was.
+copy=$work/tarnwell
+mkdir -p "$copy"
+if git -C "$source" rev-parse --git-dir >/dev/null 2>&1; then
+    # ls-files also names files deleted from the work tree but not from the index.
+    (cd "$source" && git ls-files -z --cached --others --exclude-standard |
+        while IFS= read -r -d '' file; do
+            [[ -e $file || -L $file ]] && printf '%s\0' "$file"
+        done | tar --null -T - -cf -) | tar -C "$copy" -xf -
+else
+    tar -C "$source" --exclude=./.git --exclude='./build*' -cf - . | tar -C "$copy" -xf -
+fi
+[[ -x $copy/debian/rules ]] || fail "no debian/rules in the copy of $source"
+
+step "dpkg-buildpackage -b -us -uc"
+jobs=$(nproc)
+((jobs > 8)) && jobs=8
+if ! (cd "$copy" && DEB_BUILD_OPTIONS="parallel=$jobs" dpkg-buildpackage -b -us -uc) \
+    >"$out/build.log" 2>&1; then
+    tail -n 40 "$out/build.log"
+    fail "dpkg-buildpackage failed (log: $out/build.log)"
+fi
+mv "$work"/*.deb "$work"/*.changes "$work"/*.buildinfo "$out"/
+debs=("$out/tarnwell_"*.deb "$out/tarnwell-sim_"*.deb)
+[[ ${#debs[@]} -eq 2 && -f ${debs[0]} && -f ${debs[1]} ]] || fail "the two packages were not built"
+ls -l "${debs[@]}"
+
+step "lintian --fail-on error,warning"
+lintian --fail-on error,warning --display-info --pedantic "${debs[@]}" 2>&1 |
+    grep -v '^running with root privileges' | tee "$out/lintian.txt" || true
+lintian --fail-on error,warning "${debs[@]}" >/dev/null 2>&1 || fail "lintian found errors or warnings"
+echo "lintian: no errors, no warnings"
+
+# The machine's own apt sources, so the root comes from where this machine gets its packages.
+mirrors=()
+for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
+    [[ -f $file ]] && grep -q '^[^#]' "$file" && mirrors+=("$file")
+done
+[[ ${#mirrors[@]} -gt 0 ]] || fail "no apt sources on this machine"
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+
+step "mmdebstrap --variant=apt bookworm with the two packages (${mirrors[*]})"
+# Hooks get the new root as $1; "upload" copies a host file into it.
+if ! mmdebstrap --variant=apt --mode=root \
+    --hook-dir=/usr/share/mmdebstrap/hooks/file-mirror-automount \
+    --include="${debs[0]}" --include="${debs[1]}" \
+    --customize-hook='desktop-file-validate "$1"/usr/share/applications/tarnwell.desktop &&
+        echo "desktop-file-validate: tarnwell.desktop valid"' \
+    --customize-hook='appstreamcli validate --no-net "$1"/usr/share/metainfo/*.metainfo.xml' \
+    --customize-hook="upload $(dirname "$0")/check-installed.sh /check-installed.sh" \
+    --customize-hook="chroot \"\$1\" sh /check-installed.sh $multiarch" \
+    --customize-hook='rm "$1"/check-installed.sh' \
+    bookworm /dev/null "${mirrors[@]}" >"$out/mmdebstrap.log" 2>&1; then
+    grep -E '^(CHECK|FAIL|TRACE|W:|E:)|Error|error' "$out/mmdebstrap.log" | tail -n 40
+    fail "the clean root failed (log: $out/mmdebstrap.log)"
+fi
+grep -E '^(CHECK|TRACE|OUT|POSTINST|desktop-file-validate)|Validation' "$out/mmdebstrap.log"
+step "PASS"
