@@ -2,12 +2,12 @@
 
 #include "bar.h"
 #include "report.h"
+#include "sharedtable.h"
 #include "sigbusguard.h"
 
 #include <cerrno>
 #include <cstring>
 #include <linux/vfio.h>
-#include <map>
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -20,15 +20,9 @@ uint64_t pageSize()
 }
 
 // The devices this process has open, by node folder and PCI address.
-struct OpenDevices
+SharedTable<VfioDevice> &openDevices()
 {
-    std::mutex lock;
-    std::map<std::string, std::weak_ptr<VfioDevice>> devices;
-};
-
-OpenDevices &openDevices()
-{
-    static OpenDevices table;
+    static SharedTable<VfioDevice> table;
     return table;
 }
 
@@ -39,13 +33,8 @@ std::shared_ptr<VfioDevice> VfioDevice::open(
 {
     std::string device = deviceFolder.filename().string();
     std::string key = (vfioFolder / device).native();
-    {
-        const std::lock_guard guard(openDevices().lock);
-        const auto place = openDevices().devices.find(key);
-        if (place != openDevices().devices.end())
-            if (std::shared_ptr<VfioDevice> open = place->second.lock(); open && !open->gone())
-                return open;
-    }
+    if (std::shared_ptr<VfioDevice> open = openDevices().find(key); open && !open->gone())
+        return open;
     std::shared_ptr<VfioGroup> group = VfioGroup::join(deviceFolder, vfioFolder);
     if (!group)
         return nullptr;
@@ -58,17 +47,13 @@ std::shared_ptr<VfioDevice> VfioDevice::open(
         new VfioDevice(key, std::move(device), std::move(group), std::move(file)));
     if (!opened->readRegions() || !opened->watchForRemoval())
         return nullptr;
-    const std::lock_guard guard(openDevices().lock);
-    openDevices().devices[key] = opened;
+    openDevices().add(key, opened);
     return opened;
 }
 
 VfioDevice::~VfioDevice()
 {
-    const std::lock_guard guard(openDevices().lock);
-    const auto place = openDevices().devices.find(m_key);
-    if (place != openDevices().devices.end() && place->second.expired())
-        openDevices().devices.erase(place);
+    openDevices().forget(m_key);
 }
 
 bool VfioDevice::gone() const

@@ -1,29 +1,21 @@
 #include "vfiogroup.h"
 
 #include "report.h"
+#include "sharedtable.h"
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <linux/vfio.h>
-#include <map>
-#include <mutex>
 #include <sys/ioctl.h>
 #include <system_error>
 
 namespace {
 
-// The groups this process has open, by node path. A card's removal lets go
-// of its group on the watching thread, so the table has a lock.
-struct OpenGroups
+// The groups this process has open, by node path.
+SharedTable<VfioGroup> &openGroups()
 {
-    std::mutex lock;
-    std::map<std::string, std::weak_ptr<VfioGroup>> groups;
-};
-
-OpenGroups &openGroups()
-{
-    static OpenGroups table;
+    static SharedTable<VfioGroup> table;
     return table;
 }
 
@@ -55,13 +47,6 @@ std::string blockingDevices(const std::filesystem::path &groupDevices)
     return list;
 }
 
-std::shared_ptr<VfioGroup> findOpen(const std::string &node)
-{
-    const std::lock_guard guard(openGroups().lock);
-    const auto place = openGroups().groups.find(node);
-    return place == openGroups().groups.end() ? nullptr : place->second.lock();
-}
-
 } // namespace
 
 std::shared_ptr<VfioGroup> VfioGroup::join(
@@ -78,7 +63,7 @@ std::shared_ptr<VfioGroup> VfioGroup::join(
     }
     const std::string node = (vfioFolder / number).native();
     const std::string name = "IOMMU group " + number + " (" + node + ")";
-    if (std::shared_ptr<VfioGroup> group = findOpen(node))
+    if (std::shared_ptr<VfioGroup> group = openGroups().find(node))
         return group;
 
     const std::filesystem::path containerNode = vfioFolder / "vfio";
@@ -152,17 +137,13 @@ std::shared_ptr<VfioGroup> VfioGroup::join(
 
     std::shared_ptr<VfioGroup> opened(
         new VfioGroup(node, name, std::move(container), std::move(group)));
-    const std::lock_guard guard(openGroups().lock);
-    openGroups().groups[node] = opened;
+    openGroups().add(node, opened);
     return opened;
 }
 
 VfioGroup::~VfioGroup()
 {
-    const std::lock_guard guard(openGroups().lock);
-    const auto place = openGroups().groups.find(m_node);
-    if (place != openGroups().groups.end() && place->second.expired())
-        openGroups().groups.erase(place);
+    openGroups().forget(m_node);
 }
 
 FileDescriptor VfioGroup::openDevice(const std::string &device) const

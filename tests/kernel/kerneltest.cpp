@@ -30,18 +30,8 @@ constexpr int32_t rtlVendor = 0x10EC;
 constexpr int32_t rtlDevice = 0x8139;
 constexpr int32_t shmVendor = 0x1AF4;
 constexpr int32_t shmDevice = 0x1110;
-// The TPCI200 IndustryPack carrier, at the address the driver script gives it: BAR 3 is its local
-// space 1, the first IP module's I/O, ID and INT spaces (an IP-Octal: SCC2698 registers, an ID
-// PROM that starts "IPAC", one byte per word).
-constexpr int32_t carrierVendor = 0x1498;
-constexpr int32_t carrierDevice = 0x30C8;
+// The TPCI200 carrier (guestcheck.h), at the address the driver script gives it.
 const char *const carrierFolder = "/sys/bus/pci/devices/0000:00:06.0";
-constexpr int32_t carrierRegion = 3;
-constexpr int32_t idPromOffset = 0x80;
-// Channel a's mode register 1 and command register; command 0x10 points back at mode register 1.
-constexpr int32_t modeRegisterOffset = 0x00;
-constexpr int32_t commandOffset = 0x04;
-constexpr uint16_t resetModePointer = 0x10;
 constexpr int32_t plxVendor = 0x10B5;
 constexpr int32_t plxDevice = 0x9050;
 
@@ -261,18 +251,10 @@ int asGroupMember()
     const Card card(carrierVendor, carrierDevice, 0);
     if (!card.isOpen())
         return failures | kCardRefused;
-    const char signature[] = "IPAC";
-    for (int i = 0; i < 4; ++i) {
-        if (card.read(carrierRegion, idPromOffset + 2 * i) != static_cast<uint16_t>(signature[i]))
-            failures |= kIdentityUnread;
-    }
-    for (uint16_t value : {uint16_t(0x5A), uint16_t(0xA5)}) {
-        card.write(carrierRegion, commandOffset, resetModePointer);
-        card.write(carrierRegion, modeRegisterOffset, value);
-        card.write(carrierRegion, commandOffset, resetModePointer);
-        if (card.read(carrierRegion, modeRegisterOffset) != value)
-            failures |= kWriteNotReadBack;
-    }
+    if (!carrierIdentityRead(card))
+        failures |= kIdentityUnread;
+    if (!carrierRegisterWrittenBack(card))
+        failures |= kWriteNotReadBack;
     if (!card.takeError().empty())
         failures |= kWriteNotReadBack;
     const uint16_t bar0 = card.read(0, 0);

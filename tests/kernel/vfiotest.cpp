@@ -36,16 +36,6 @@ constexpr int32_t rtlDevice = 0x8139;
 constexpr int32_t qemuVendor = 0x1B36;
 constexpr int32_t testDevice = 0x0005;
 constexpr int32_t nvmeDevice = 0x0010;
-// The TPCI200 IndustryPack carrier stands in for the cards: BAR 3 is its local space 1, here an
-// IP-Octal module's registers and ID PROM ("IPAC", one byte per word).
-constexpr int32_t carrierVendor = 0x1498;
-constexpr int32_t carrierDevice = 0x30C8;
-constexpr int32_t carrierRegion = 3;
-constexpr int32_t idPromOffset = 0x80;
-// Channel a's mode register 1 and command register; command 0x10 points back at mode register 1.
-constexpr int32_t modeRegisterOffset = 0x00;
-constexpr int32_t commandOffset = 0x04;
-constexpr uint16_t resetModePointer = 0x10;
 constexpr int32_t rtlIoRegion = 0;
 constexpr int32_t rtlMemRegion = 1;
 constexpr uint16_t noValue = 0xFFFF;
@@ -132,17 +122,10 @@ int memberWithoutLockedMemory()
     Card card(carrierVendor, carrierDevice, 0);
     if (!card.isOpen())
         return 1;
-    const char signature[] = "IPAC";
-    for (int i = 0; i < 4; ++i)
-        if (card.read(carrierRegion, idPromOffset + 2 * i) != static_cast<uint16_t>(signature[i]))
-            return 2;
-    for (uint16_t value : {uint16_t(0x5A), uint16_t(0xA5)}) {
-        card.write(carrierRegion, commandOffset, resetModePointer);
-        card.write(carrierRegion, modeRegisterOffset, value);
-        card.write(carrierRegion, commandOffset, resetModePointer);
-        if (card.read(carrierRegion, modeRegisterOffset) != value)
-            return 4;
-    }
+    if (!carrierIdentityRead(card))
+        return 2;
+    if (!carrierRegisterWrittenBack(card))
+        return 4;
     return card.takeError().empty() ? 0 : 5;
 }
 
