@@ -66,9 +66,12 @@ debs=("$out/tarnwell_"*.deb "$out/tarnwell-sim_"*.deb)
 ls -l "${debs[@]}"
 
 step "lintian --fail-on error,warning"
-lintian --fail-on error,warning --display-info --pedantic "${debs[@]}" 2>&1 |
-    grep -v '^running with root privileges' | tee "$out/lintian.txt" || true
-lintian --fail-on error,warning "${debs[@]}" >/dev/null 2>&1 || fail "lintian found errors or warnings"
+# Info and pedantic tags are shown too, but only errors and warnings fail.
+lintianStatus=0
+lintian --fail-on error,warning --display-info --pedantic "${debs[@]}" >"$out/lintian.txt" 2>&1 ||
+    lintianStatus=$?
+grep -v '^running with root privileges' "$out/lintian.txt" || true
+((lintianStatus == 0)) || fail "lintian found errors or warnings (exit $lintianStatus)"
 echo "lintian: no errors, no warnings"
 
 # The machine's own apt sources, so the root comes from where this machine gets its packages.
