@@ -94,7 +94,7 @@ if ! mmdebstrap --variant=apt --mode=root \
     --customize-hook="chroot \"\$1\" sh /check-installed.sh $multiarch" \
     --customize-hook='rm "$1"/check-installed.sh' \
     bookworm /dev/null "${mirrors[@]}" >"$out/mmdebstrap.log" 2>&1; then
-    grep -E '^(CHECK|FAIL|TRACE|W:|E:)|Error|error' "$out/mmdebstrap.log" | tail -n 40
+    grep -E '^(CHECK|FAIL|TRACE|OUT|POSTINST|W:|E:)|Error|error' "$out/mmdebstrap.log" | tail -n 40
     fail "the clean root failed (log: $out/mmdebstrap.log)"
 fi
 grep -E '^(CHECK|TRACE|OUT|POSTINST|desktop-file-validate)|Validation' "$out/mmdebstrap.log"
