@@ -11,7 +11,7 @@ declare -A packages=(
             imagemagick python3 pkg-config qemu-system-x86 linux-image-cloud-amd64 busybox-static cpio
             udev dpkg-dev debhelper lintian mmdebstrap appstream desktop-file-utils
             weston qt6-wayland fonts-dejavu-core fonts-wqy-zenhei fonts-noto-cjk fonts-arphic-uming
-            fonts-droid-fallback sound-theme-freedesktop
+            fonts-droid-fallback sound-theme-freedesktop x11-xserver-utils
             dbus at-spi2-core python3-pyatspi"
 )
 

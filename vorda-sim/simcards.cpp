@@ -1,4 +1,5 @@
 #include "simcards.h"
+#include "wordrule.h"
 
 #include <algorithm>
 #include <climits>
@@ -70,7 +71,7 @@ SimCards::Registers &SimCards::registersOf(int32_t cardIndex)
 SimCards::Registers *SimCards::registersAt(int32_t handle, int32_t region, int32_t offset)
 {
     const auto card = m_openCards.find(handle);
-    if (card == m_openCards.end() || region != kRegion || offset < 0 || offset > kRegionBytes - 2)
+    if (card == m_openCards.end() || region != kRegion || !wordFits(offset, kRegionBytes))
         return nullptr;
     return &m_cards.at(card->second);
 }
@@ -98,7 +99,7 @@ uint16_t SimCards::read(int32_t handle, int32_t region, int32_t offset)
 {
     const Registers *registers = reachable(handle, region, offset);
     if (!registers)
-        return kNothing;
+        return kNothingRead;
     return static_cast<uint16_t>((*registers)[offset] | (*registers)[offset + 1] << 8);
 }
 

@@ -26,7 +26,6 @@ class SimCards
 public:
     static constexpr int32_t kRegion = 3;
     static constexpr int32_t kRegionBytes = 256;
-    static constexpr uint16_t kNothing = 0xFFFF; // what a PCI read of nothing returns
 
     explicit SimCards(SimConfig config)
         : m_config(config)

@@ -8,6 +8,7 @@
 #include "report.h"
 #include "textfile.h"
 #include "unopenedbar.h"
+#include "wordrule.h"
 
 #include <cstdio>
 #include <fcntl.h>
@@ -143,7 +144,7 @@ Bar *Card::barFor(int32_t region, int32_t offset)
         m_error = m_device + ": the card has no " + barName(region);
         return nullptr;
     }
-    if (offset < 0 || static_cast<uint64_t>(offset) + sizeof(uint16_t) > bar->length()) {
+    if (!wordFits(offset, bar->length())) {
         char where[32];
         std::snprintf(where, sizeof where, offset < 0 ? "-%#x" : "%#x",
             offset < 0 ? 0u - static_cast<unsigned>(offset) : static_cast<unsigned>(offset));
@@ -171,12 +172,12 @@ Bar *Card::reachable(int32_t region, int32_t offset, const char *access)
 uint16_t Card::readWord(int32_t region, int32_t offset)
 {
     Bar *bar = reachable(region, offset, "reading");
-    uint16_t word = 0xFFFF;
+    uint16_t word = kNothingRead;
     if (!bar)
         return word;
     if (const int error = bar->read(static_cast<uint64_t>(offset), word); error != 0) {
         fail("reading " + barName(region), error);
-        return 0xFFFF;
+        return kNothingRead;
     }
     return word;
 }

@@ -26,7 +26,8 @@ std::filesystem::path deviceFolder()
         report({},
             std::string("VORDA_SYSFS_ROOT ") + root + " is not used "
                 + (asRoot ? "as root" : "with raised privileges")
-                + ", as other users could change it: " + reason + "; using " + sysfs.native());
+                + " (only a tree no other user can change is): " + reason + "; using "
+                + sysfs.native());
     }
     return sysfs;
 }

@@ -14,10 +14,10 @@ std::string ownerReason(const std::filesystem::path &path)
         return "cannot check " + path.native() + ": " + std::strerror(errno);
     if (status.st_uid != 0)
         return path.native() + " is owned by uid " + std::to_string(status.st_uid);
-    if (status.st_mode & S_IWGRP)
-        return path.native() + " is writable by its group";
     if (status.st_mode & S_IWOTH)
         return path.native() + " is writable by others";
+    if (status.st_mode & S_IWGRP)
+        return path.native() + " is writable by its group";
     return {};
 }
 

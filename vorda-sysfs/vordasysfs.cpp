@@ -9,6 +9,7 @@
 #include "plx9052.h"
 #include "report.h"
 #include "sysfsbus.h"
+#include "wordrule.h"
 
 #include <cstdio>
 #include <exception>
@@ -132,7 +133,7 @@ int16_t PLX9052_ReadWord(int32_t handle, int32_t region, int32_t offset)
 {
     return guarded<int16_t>(-1, [&] {
         Card *card = cardFor(handle);
-        return static_cast<int16_t>(card ? card->readWord(region, offset) : 0xFFFF);
+        return static_cast<int16_t>(card ? card->readWord(region, offset) : kNothingRead);
     });
 }
 

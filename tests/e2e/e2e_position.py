@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
 """The built program's window opens whole on the screen at scale factors 1,
-1.5 and 2 on 1280x1024 and 1920x1080 screens, measured from X: the client
+1.5 and 2, and at Xft.dpi 192 and 144 (this one with Qt's scaling off), on
+1280x1024 and 1920x1080 screens, measured from X: the client
 area's place from xwininfo and the frame from the window manager's
 _NET_FRAME_EXTENTS. The Exit button, clicked where it stands, ends it.
 
 Usage: e2e_position.py PROGRAM SIM_LIBDIR OUTPUT_DIR"""
 
 import os
+import shutil
 import sys
 import tempfile
 
@@ -15,7 +17,15 @@ from e2e_window import closes, expect_equal, started_handles
 from xsession import Failure, Tarnwell, XSession
 
 SCREENS = ("1280x1024", "1920x1080")
-SCALES = ("1", "1.5", "2")
+# A scale factor set for Qt, or the X server's Xft.dpi with or without Qt's
+# scaling, as a desktop's settings give them: label, environment, Xft.dpi.
+SCALES = (
+    ("scale 1", {"QT_SCALE_FACTOR": "1"}, None),
+    ("scale 1.5", {"QT_SCALE_FACTOR": "1.5"}, None),
+    ("scale 2", {"QT_SCALE_FACTOR": "2"}, None),
+    ("Xft.dpi 192", {}, 192),
+    ("Xft.dpi 144 unscaled", {"QT_ENABLE_HIGHDPI_SCALING": "0"}, 144),
+)
 
 
 def client_geometry(session, window):
@@ -47,6 +57,9 @@ def settled_geometry(session, window):
 def main():
     program_path, simdir, outdir = sys.argv[1:4]
     xsession.skip_without_tools()
+    if shutil.which("xrdb") is None:
+        print("SKIP: not installed: xrdb (scripts/setup-debian.sh test installs x11-xserver-utils)")
+        sys.exit(xsession.SKIP)
     failures = []
     with tempfile.TemporaryDirectory() as workdir:
         for screen in SCREENS:
@@ -54,23 +67,24 @@ def main():
             screendir = os.path.join(workdir, screen)
             os.mkdir(screendir)
             with XSession(screendir, screen) as session:
-                for scale in SCALES:
+                for scale, env, dpi in SCALES:
+                    session.run(["xrdb", "-nocpp", "-load", "-"],
+                                stdin="Xft.dpi: %d\n" % dpi if dpi else "")
                     trace = os.path.join(screendir, "trace")
-                    program = Tarnwell(session, program_path, simdir, trace,
-                                       {"QT_SCALE_FACTOR": scale})
+                    program = Tarnwell(session, program_path, simdir, trace, env)
                     handles = started_handles(program)
                     x, y, w, h = settled_geometry(session, program.window)
                     left, right, top, bottom = frame_extents(session, program.window)
                     outer = (x - left, y - top, x + w + right, y + h + bottom)
                     whole = (outer[0] >= 0 and outer[1] >= 0
                              and outer[2] <= width and outer[3] <= height)
-                    print("%-9s scale %-3s client %4d,%4d %4dx%-4d frame %d,%d,%d,%d: %s"
+                    print("%-9s %-20s client %4d,%4d %4dx%-4d frame %d,%d,%d,%d: %s"
                           % (screen, scale, x, y, w, h, left, right, top, bottom,
                              "whole" if whole else "CUT"))
                     session.screenshot(os.path.join(
-                        outdir, "e2e-position-%s-scale%s.png" % (screen, scale)))
+                        outdir, "e2e-position-%s-%s.png" % (screen, scale.replace(" ", ""))))
                     if not whole:
-                        failures.append("%s at scale %s: outer %s" % (screen, scale, outer))
+                        failures.append("%s at %s: outer %s" % (screen, scale, outer))
                     program.left, program.top = x, y
                     program.scale = w / xsession.TWIPS_PER_WIDTH
                     program.click("Command3")

@@ -136,7 +136,8 @@ def main():
                            'format "raw" }\n' % sound)
         # Qt's Wayland text input needs a seat, which a headless weston lacks,
         # to take the driver's key events; the compose input method needs none.
-        env = dict(weston.env, QT_QPA_PLATFORM="wayland", QT_IM_MODULE="compose",
+        # No platform named and no X display: the program's own choice, Wayland.
+        env = dict(weston.env, QT_IM_MODULE="compose",
                    QT_PLUGIN_PATH=plugindir,
                    QT_QPA_GENERIC_PLUGINS="tarnwelldriver", TARNWELL_DRIVER_REPORT=report.path,
                    LD_LIBRARY_PATH=simdir, VORDA_SIM_TRACE=trace.path,
@@ -186,6 +187,7 @@ def main():
 
     # The compositor dies under the shown window: Qt ends the process with
     # _exit(1) right after its warning, and the cards are still closed, once.
+    # Here the user named the platform.
     with tempfile.TemporaryDirectory() as workdir, Weston(workdir) as weston:
         report = Report(os.path.join(workdir, "report"))
         trace = Trace(os.path.join(workdir, "trace"))

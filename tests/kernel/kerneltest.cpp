@@ -10,7 +10,7 @@
 //               group card 1 (the second rtl8139) whole
 
 #include "asuser.h"
-#include "plx9052.h"
+#include "guestcheck.h"
 
 #include <array>
 #include <cerrno>
@@ -56,76 +56,6 @@ constexpr uint16_t noValue = 0xFFFF;
 constexpr uid_t nobody = 65534;
 
 using Mac = std::array<uint8_t, 6>;
-
-class Report
-{
-public:
-    void check(bool ok, const std::string &what)
-    {
-        std::printf("CHECK %s: %s\n", ok ? "ok" : "FAIL", what.c_str());
-        if (ok)
-            return;
-        if (m_failures++ == 0)
-            m_firstFailure = what;
-    }
-
-    void checkWord(uint16_t got, uint16_t expected, const std::string &what)
-    {
-        char values[48];
-        std::snprintf(values, sizeof values, " = %04x (expected %04x)", got, expected);
-        check(got == expected, what + values);
-    }
-
-    int verdict() const
-    {
-        if (m_failures == 0) {
-            std::printf("KERNELTEST PASS\n");
-            return EXIT_SUCCESS;
-        }
-        std::printf("KERNELTEST FAIL: %d failed, first: %s\n", m_failures, m_firstFailure.c_str());
-        return EXIT_FAILURE;
-    }
-
-private:
-    int m_failures = 0;
-    std::string m_firstFailure;
-};
-
-// One opened card; closes it when it goes out of scope.
-class Card
-{
-public:
-    Card(int32_t vendor, int32_t device, int32_t index)
-    {
-        if (PLX9052_Open(&m_handle, vendor, device, index, 0) == 0)
-            m_handle = 0;
-    }
-    ~Card() { PLX9052_Close(m_handle); }
-    Card(Card &&other) noexcept
-        : m_handle(std::exchange(other.m_handle, 0))
-    { }
-    Card(const Card &) = delete;
-    Card &operator=(const Card &) = delete;
-    Card &operator=(Card &&) = delete;
-
-    bool isOpen() const { return m_handle != 0; }
-    uint16_t read(int32_t region, int32_t offset) const
-    {
-        return static_cast<uint16_t>(PLX9052_ReadWord(m_handle, region, offset));
-    }
-    void write(int32_t region, int32_t offset, uint16_t value) const
-    {
-        PLX9052_WriteWord(m_handle, region, offset, value);
-    }
-    std::string takeError() const
-    {
-        const char *reason = PLX9052_TakeError(m_handle);
-        return reason ? reason : "";
-    }
-
-private:
-    int32_t m_handle = 0;
-};
 
 std::string hex(long value)
 {
@@ -423,7 +353,7 @@ int main(int argc, char **argv)
     const auto cardGroup = static_cast<gid_t>(std::atol(argv[4]));
     setvbuf(stdout, nullptr, _IOLBF, 0);
 
-    Report report;
+    Report report("KERNELTEST");
     checkFinding(report);
     checkUserAccess(report, macs, cardGroup, carrierGranted);
     {

@@ -1,43 +1,33 @@
 #!/bin/bash
-# Boots a Debian kernel under QEMU (software emulation) with two rtl8139 and one ivshmem device,
-# once under each firmware, and runs kerneltest, linked against the real card library, as the
-# guest's only program. Passes when the guest prints its pass verdict under both firmwares and
-# the ivshmem host file changed in exactly the bytes the guest wrote. The udev rule's settings
-# and command are applied, as udev would, to a TPCI200 carrier (its bridge a PLX 9030, BAR 3 its
-# local space 1 as on the tool's cards) with an IP-Octal module before the test.
+# Boots a Debian kernel under QEMU (software emulation) four times side by side and runs the
+# real card library in it:
+#   seabios, qboot  two rtl8139, one ivshmem and a TPCI200 carrier, once under each firmware:
+#                   kerneltest, then faulttest's removal of card 0 (sysfs remove, then rescan)
+#   hotplug         an rtl8139 in a PCIe hot-plug slot, which the host replaces through QEMU's
+#                   monitor (device_del, device_add of another) when the guest asks, and an NVMe
+#                   controller that the built-in nvme driver claims while it is open
+#   lockdown        one rtl8139, the kernel booted with lockdown=integrity
+# Passes when every guest program prints its pass verdict, the firmware left the devices as the
+# run means to test them, and the ivshmem host file changed in exactly the bytes the guest wrote.
+# The udev rule's settings and command are applied, as udev would, to the TPCI200 carrier (its
+# bridge a PLX 9030, BAR 3 its local space 1 as on the tool's cards) with an IP-Octal module
+# before kerneltest.
 #
-# Usage: run-kernel-test.sh KERNELTEST UDEVRULE
+# Usage: run-kernel-test.sh KERNELTEST FAULTTEST UDEVRULE
 # Exits 0 on pass, 1 on failure, 77 when QEMU, the kernel or busybox is missing.
 # KERNEL, QEMU, BUSYBOX and QBOOT override where those are looked for.
 set -euo pipefail
+# shellcheck source=tests/kernel/bootlib.sh
+source "$(dirname "$0")/bootlib.sh"
 
-skip() {
-    echo "SKIP: $*; install qemu-system-x86 linux-image-cloud-amd64 busybox-static cpio" >&2
-    exit 77
-}
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
-
-[[ $# -eq 2 && -x $1 && -r $2 ]] || fail "usage: $0 KERNELTEST UDEVRULE"
+[[ $# -eq 3 && -x $1 && -x $2 && -r $3 ]] || fail "usage: $0 KERNELTEST FAULTTEST UDEVRULE"
 kerneltest=$(realpath "$1")
-rule=$2
+faulttest=$(realpath "$2")
+rule=$3
 
-qemu=${QEMU:-$(command -v qemu-system-x86_64 || true)}
-[[ -n $qemu && -x $qemu ]] || skip "qemu-system-x86_64 not found"
+findBootTools
 qboot=${QBOOT:-/usr/share/qemu/qboot.rom}
 [[ -r $qboot ]] || skip "the qboot firmware $qboot not found"
-if [[ -z ${KERNEL:-} ]]; then
-    KERNEL=$(printf '%s\n' /boot/vmlinuz-*-cloud-amd64 | sort -V | tail -n 1)
-fi
-[[ -n $KERNEL && -r $KERNEL ]] || skip "no readable /boot/vmlinuz-*-cloud-amd64"
-busybox=${BUSYBOX:-/bin/busybox}
-[[ -x $busybox ]] || skip "busybox not found"
-# A dynamically linked busybox would need its own libraries in the initramfs.
-ldd "$busybox" >/dev/null 2>&1 && skip "$busybox is not statically linked (busybox-static)"
-command -v cpio >/dev/null || skip "cpio not found"
-command -v cmp >/dev/null || fail "cmp not found"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/kerneltest.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -48,16 +38,9 @@ mac0=52:54:00:12:34:56
 mac1=02:11:00:ab:cd:ef
 shmSize=$((1024 * 1024))
 
-# The guest: busybox, kerneltest and every shared library it needs, each at the path the host's
-# loader resolved it to, so that its RUNPATH and the loader's default paths find them again.
+# The guest: busybox, both programs and every shared library they need.
 root=$work/root
-mkdir -p "$root"/{bin,dev,proc,sys,tmp}
-cp "$busybox" "$root/bin/busybox"
-cp "$kerneltest" "$root/kerneltest"
-while read -r library; do
-    mkdir -p "$root$(dirname "$library")"
-    cp -L "$library" "$root$library"
-done < <(ldd "$kerneltest" | grep -o '/[^ ]*' | sort -u)
+makeGuestRoot "$root" "$kerneltest" "$faulttest"
 # The rule's ATTR{...}="..." settings and its RUN+="/bin/sh -c '...'" command, for the carrier.
 ruled=/sys/bus/pci/devices/0000:00:06.0
 cardGroup=4242
@@ -69,52 +52,54 @@ cardGroup=4242
 grep -q "^cd $ruled " "$root/udev-rule.sh" || fail "no RUN+=\"/bin/sh -c '...'\" command found in $rule"
 group=$(grep -o 'chgrp [a-z_][a-z0-9_-]*' "$root/udev-rule.sh" | head -n 1 | cut -d ' ' -f 2)
 [[ -n $group ]] || fail "no chgrp GROUP found in the command of $rule"
-mkdir -p "$root/etc"
 printf 'root:x:0:\n%s:x:%d:\nnogroup:x:65534:\n' "$group" "$cardGroup" >"$root/etc/group"
 printf 'root:x:0:0::/:/bin/sh\nnobody:x:65534:65534::/:/bin/false\n' >"$root/etc/passwd"
 
+# The hot-plug slot's card before and after the host replaces it.
+hotMacOld=02:11:00:0a:0b:0c
+hotMacNew=52:54:00:fe:dc:ba
+
+# One init for every boot; the kernel hands the unknown parameter tarnwell_boot=NAME to it as an
+# environment variable, and NAME picks the programs.
 cat >"$root/init" <<EOF
 #!/bin/busybox sh
 /bin/busybox --install -s /bin
 mount -t proc proc /proc
 mount -t sysfs sysfs /sys
 mount -t devtmpfs devtmpfs /dev
+mount -t securityfs securityfs /sys/kernel/security
 echo KERNELTEST START
 for device in /sys/bus/pci/devices/*; do
     ids=\$(cat \$device/vendor):\$(cat \$device/device)
-    case \$ids in 0x10ec:0x8139 | 0x1af4:0x1110 | 0x1498:0x30c8) ;; *) continue ;; esac
+    case \$ids in 0x10ec:0x8139 | 0x1af4:0x1110 | 0x1498:0x30c8 | 0x1b36:0x0010) ;; *) continue ;; esac
     command=\$(hexdump -s 4 -n 2 -e '1/2 "%04x"' \$device/config)
     bars=\$(head -n 6 \$device/resource | awk '\$1 != "0x0000000000000000" { printf " %d:%s-%s", NR - 1, \$1, \$2 }')
     echo "KERNELTEST DEVICE \${device##*/} \$ids command=\$command enable=\$(cat \$device/enable) BARs\$bars"
 done
-echo "KERNELTEST udev rule for ${ruled##*/}:"
-sh -ex /udev-rule.sh
-/kerneltest $mac0 $mac1 $shmSize $cardGroup carrier
-echo "KERNELTEST EXIT \$?"
+case \$tarnwell_boot in
+firmware)
+    echo "KERNELTEST udev rule for ${ruled##*/}:"
+    sh -ex /udev-rule.sh
+    /kerneltest $mac0 $mac1 $shmSize $cardGroup carrier
+    echo "KERNELTEST EXIT \$?"
+    /faulttest removal $mac0
+    ;;
+hotplug)
+    /faulttest hotplug $hotMacOld $hotMacNew
+    /faulttest driver
+    ;;
+lockdown)
+    /faulttest lockdown $mac0
+    ;;
+esac
+echo "KERNELTEST END"
 poweroff -f
 EOF
 chmod +x "$root/init"
-(cd "$root" && find . | cpio --quiet -o -H newc) | gzip -1 >"$work/initrd.gz"
+packGuestRoot "$root" "$work/initrd.gz"
 
-# The host fills the shared file with byte i = i & 0x7f; the guest checks its reads against that.
 pattern=$work/pattern.bin
-for ((i = 0; i < 128; i++)); do printf '%b' "\\$(printf %03o "$i")"; done >"$pattern"
-while (($(stat -c %s "$pattern") < shmSize)); do
-    cat "$pattern" "$pattern" >"$work/double" && mv "$work/double" "$pattern"
-done
-
-# Prints the bytes that the guest's announced writes must have changed, as `cmp -l` lists them:
-# 1-based position, old and new value in octal.
-expectedChanges() {
-    local offset value
-    while read -r _ _ offset value; do
-        for byte in 0 1; do
-            local position=$((offset + byte))
-            printf "%d %o %o\n" $((position + 1)) $((position & 0x7f)) \
-                $(((value >> (8 * byte)) & 0xff))
-        done
-    done < <(grep '^KERNELTEST SHM-WRITE ' "$1") | sort -n
-}
+makePattern "$pattern" "$shmSize"
 
 # Checks that the firmware left the two rtl8139 as the run means to test them: "own-pages", each
 # memory BAR on a page of its own and decoding on; "packed", decoding off and a memory BAR that
@@ -138,59 +123,113 @@ checkLayout() {
     esac
 }
 
-failures=0
+# The host's side of the hot-plug: when the guest asks, it takes the card out of the slot through
+# QEMU's monitor (QMP on the pipe QMP.in, QMP.out), waits until QEMU has let it go, and puts
+# another card into the same slot. Ends with QEMU (PID).
+hotplugHost() {
+    local console=$1 qmp=$2 pid=$3 toQemu fromQemu line
+    exec {toQemu}<>"$qmp.in" {fromQemu}<>"$qmp.out"
+    qmpSend() { printf '%s\n' "$1" >&"$toQemu"; }
+    # Reads QEMU's lines until one holds TEXT; QEMU answers within seconds or not at all.
+    qmpAwait() {
+        while IFS= read -r -t 60 -u "$fromQemu" line; do
+            [[ $line == *"$1"* ]] && return 0
+        done
+        echo "hot-plug: no $1 from QEMU" >&2
+        return 1
+    }
+    qmpSend '{"execute": "qmp_capabilities"}'
+    qmpAwait '"return"' || return 0
+    tail -F --pid="$pid" -n +1 "$console" 2>/dev/null | while IFS= read -r line; do
+        case $line in
+        *"KERNELTEST HOTPLUG UNPLUG"*)
+            qmpSend '{"execute": "device_del", "arguments": {"id": "hotcard"}}'
+            qmpAwait DEVICE_DELETED || return 0
+            qmpSend '{"execute": "device_add", "arguments": {"driver": "rtl8139", "id": "hotcard2", "bus": "hotport", "mac": "'"$hotMacNew"'"}}'
+            qmpAwait '"return"' || return 0
+            ;;
+        esac
+    done
+}
+
+# Runs one boot; its console goes to console-NAME.txt and its time to seconds-NAME.txt. APPEND
+# adds to the kernel's command line.
 boot() {
-    local name=$1 layout=$2
+    local name=$1 append=$2
     shift 2
-    local console=$work/console-$name.txt shm=$work/shm-$name.bin
-    cp "$pattern" "$shm"
-    local started=$EPOCHREALTIME status=0
-    timeout --kill-after=10 240 "$qemu" -M q35 -accel tcg -nographic -no-reboot -m 256M "$@" \
+    local raw=$work/raw-$name.txt started=$EPOCHREALTIME
+    timeout --kill-after=10 240 "$qemu" -M q35 -accel tcg -display none -monitor none \
+        -serial "file:$raw" -no-reboot -m 256M "$@" \
         -kernel "$KERNEL" -initrd "$work/initrd.gz" \
-        -append "console=ttyS0 quiet panic=-1" \
-        -nic none \
-        -object "memory-backend-file,id=shm,mem-path=$shm,size=$shmSize,share=on" \
+        -append "console=ttyS0 quiet panic=-1 $append" \
+        -nic none </dev/null >"$work/qemu-$name.txt" 2>&1 || true
+    tr -d '\r' <"$raw" >"$work/console-$name.txt"
+    awk -v a="$started" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.1f", b - a }' >"$work/seconds-$name.txt"
+}
+
+# The devices of a firmware boot, its ivshmem on a fresh copy of the pattern.
+firmwareDevices() {
+    local shm=$work/shm-$1.bin
+    cp "$pattern" "$shm"
+    echo -object "memory-backend-file,id=shm,mem-path=$shm,size=$shmSize,share=on" \
         -device ivshmem-plain,memdev=shm,addr=0x05 \
         -device "rtl8139,mac=$mac1,addr=0x04" \
         -device tpci200,id=carrier,addr=0x06 -device ipoctal232,bus=carrier.0 \
-        -device "rtl8139,mac=$mac0,addr=0x03" \
-        </dev/null 2>&1 | tr -d '\r' >"$console" || status=$?
-    local seconds
-    seconds=$(awk -v a="$started" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.1f", b - a }')
+        -device "rtl8139,mac=$mac0,addr=0x03"
+}
 
-    echo "=== $name: guest console (boot and test took $seconds s) ==="
-    sed -n '/KERNELTEST START/,/^KERNELTEST EXIT/p' "$console" | sed 's/^.*KERNELTEST START/KERNELTEST START/'
-    local verdict
-    verdict=$(grep -E '^KERNELTEST (PASS|FAIL)' "$console" || true)
-    if [[ $verdict != "KERNELTEST PASS" ]]; then
-        [[ -n $verdict ]] || { echo "--- no verdict (QEMU exit $status); console tail:"; tail -n 30 "$console"; }
-        echo "=== $name: FAIL: ${verdict:-no verdict}"
-        failures=$((failures + 1))
-        return
+# Judges one boot from its console: VERDICTS are the verdict lines that must appear, in order.
+# LAYOUT, for the firmware boots, is how the firmware must have left the rtl8139s.
+judge() {
+    local name=$1 wanted=$2 layout=${3:-} console=$work/console-$1.txt
+    echo "=== $name: guest console (boot and test took $(cat "$work/seconds-$name.txt") s) ==="
+    sed -n '/KERNELTEST START/,/^KERNELTEST END/p' "$console" | sed 's/^.*KERNELTEST START/KERNELTEST START/'
+    local verdicts
+    verdicts=$(grep -E '^(KERNELTEST|FAULTTEST) (PASS|FAIL)' "$console" || true)
+    if [[ $verdicts != "$wanted" ]]; then
+        [[ -n $verdicts ]] || { echo "--- no verdict; console and QEMU tail:"; tail -n 30 "$console" "$work/qemu-$name.txt"; }
+        echo "=== $name: FAIL: ${verdicts:-no verdict}"
+        return 1
     fi
-
-    if ! checkLayout "$console" "$layout"; then
-        echo "=== $name: FAIL: the firmware did not leave the devices $layout"
-        failures=$((failures + 1))
-        return
+    if [[ -n $layout ]]; then
+        if ! checkLayout "$console" "$layout"; then
+            echo "=== $name: FAIL: the firmware did not leave the devices $layout"
+            return 1
+        fi
+        if ! checkSharedFile "$pattern" "$work/shm-$name.bin" "$console"; then
+            echo "=== $name: FAIL: ivshmem host file"
+            return 1
+        fi
     fi
-
-    local changed expected
-    changed=$(cmp -l "$pattern" "$shm" | awk '{ print $1, $2 + 0, $3 + 0 }' | sort -n || true)
-    expected=$(expectedChanges "$console")
-    if [[ -z $expected || $changed != "$expected" ]]; then
-        echo "--- ivshmem host file: changed bytes (cmp -l: position from 1, old, new in octal) differ from the guest's writes"
-        diff <(echo "$expected") <(echo "$changed") | sed 's/^</  expected/; s/^>/  changed /' || true
-        echo "=== $name: FAIL: ivshmem host file"
-        failures=$((failures + 1))
-        return
-    fi
-    echo "--- ivshmem host file: exactly the $(wc -l <<<"$changed") written bytes changed"
     echo "=== $name: PASS"
 }
 
 echo "kernel $KERNEL, $("$qemu" --version | head -n 1)"
-boot seabios own-pages
-boot qboot packed -bios "$qboot"
-((failures == 0)) || fail "$failures of 2 boots failed"
-echo "PASS: both firmwares"
+started=$EPOCHREALTIME
+qmp=$work/qmp
+mkfifo "$qmp.in" "$qmp.out"
+: >"$work/raw-hotplug.txt"
+boot hotplug tarnwell_boot=hotplug \
+    -chardev "pipe,id=qmp,path=$qmp" -mon chardev=qmp,mode=control \
+    -device pcie-root-port,id=hotport,chassis=1,addr=0x07 \
+    -device "rtl8139,id=hotcard,bus=hotport,mac=$hotMacOld" \
+    -drive file=/dev/null,if=none,id=nvm,format=raw,readonly=on \
+    -device nvme,serial=tarnwell,drive=nvm,addr=0x05 &
+hotplugBoot=$!
+hotplugHost "$work/raw-hotplug.txt" "$qmp" "$hotplugBoot" &
+# shellcheck disable=SC2046 # the devices' words
+boot seabios tarnwell_boot=firmware $(firmwareDevices seabios) &
+# shellcheck disable=SC2046
+boot qboot tarnwell_boot=firmware -bios "$qboot" $(firmwareDevices qboot) &
+boot lockdown "tarnwell_boot=lockdown lockdown=integrity" -bios "$qboot" \
+    -device "rtl8139,mac=$mac0,addr=0x03" &
+wait
+awk -v a="$started" -v b="$EPOCHREALTIME" 'BEGIN { printf "the four boots took %.1f s\n", b - a }'
+
+failures=0
+judge seabios $'KERNELTEST PASS\nFAULTTEST PASS' own-pages || failures=$((failures + 1))
+judge qboot $'KERNELTEST PASS\nFAULTTEST PASS' packed || failures=$((failures + 1))
+judge hotplug $'FAULTTEST PASS\nFAULTTEST PASS' || failures=$((failures + 1))
+judge lockdown 'FAULTTEST PASS' || failures=$((failures + 1))
+((failures == 0)) || fail "$failures of 4 boots failed"
+echo "PASS: every boot"

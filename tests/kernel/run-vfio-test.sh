@@ -1,14 +1,14 @@
 #!/bin/bash
 # Boots a Debian kernel under QEMU (software emulation) with an Intel IOMMU that remaps
-# interrupts, two rtl8139 and one ivshmem on the root bus and two devices behind a PCIe-to-PCI
-# bridge, loads the kernel's VFIO modules, binds the devices to vfio-pci with the README's
-# commands, gives the group nodes out as the udev rule says, and runs kerneltest and then
+# interrupts, two rtl8139, one ivshmem and a TPCI200 carrier on the root bus and two devices behind
+# a PCIe-to-PCI bridge, loads the kernel's VFIO modules, binds the devices to vfio-pci with the
+# README's commands, gives the group nodes out as the udev rule says, and runs kerneltest and then
 # vfiotest, both linked against the real card library. Two boots side by side: SeaBIOS, whose
 # layout lets VFIO map the small memory BARs, and qboot, whose packed layout leaves them to pread,
 # with the kernel in lockdown=integrity; a third boot's IOMMU does not remap interrupts, where
 # only vfiotest's check of that reason runs. Passes when the guests print their pass verdicts, the
-# rule gave exactly the rtl8139s' group nodes out and the ivshmem host file changed in exactly the
-# bytes the guest wrote.
+# rule gave exactly the rtl8139s' and the carrier's group nodes out and the ivshmem host file
+# changed in exactly the bytes the guest wrote.
 #
 # Usage: run-vfio-test.sh KERNELTEST VFIOTEST UDEVRULE
 # Exits 0 on pass, 1 on failure, 77 when QEMU, the kernel, its VFIO modules or busybox is missing.
@@ -54,7 +54,8 @@ for module in "${modules[@]}"; do
 done
 
 # The rule's PROGRAM, with the group's number for %k, run in the guest as udev would run it for
-# each group node; the rtl8139s stand in for the cards.
+# each group node, once for each kind of device that stands in for the cards: the rtl8139s and a
+# TPCI200 carrier (its bridge a PLX 9030, BAR 3 its local space 1 as on the tool's cards).
 program=$(sed -n "s|^PROGRAM==\"/bin/sh -c '\\(.*\\)'\", GROUP=\"\\([a-z_][a-z0-9_-]*\\)\", MODE=\"\\([0-7]*\\)\"\$|\\1|p" "$rule")
 group=$(sed -n "s|^PROGRAM==.*, GROUP=\"\\([a-z_][a-z0-9_-]*\\)\", MODE=\"\\([0-7]*\\)\"\$|\\1|p" "$rule")
 mode=$(sed -n "s|^PROGRAM==.*, GROUP=\"\\([a-z_][a-z0-9_-]*\\)\", MODE=\"\\([0-7]*\\)\"\$|\\2|p" "$rule")
@@ -63,8 +64,8 @@ mode=$(sed -n "s|^PROGRAM==.*, GROUP=\"\\([a-z_][a-z0-9_-]*\\)\", MODE=\"\\([0-7
 grep -q '0x10b5:0x9050' <<<"$program" || fail "the PROGRAM of $rule does not name 0x10b5:0x9050"
 program=${program//\$\$/\$}
 program=${program//%k/\$1}
-program=${program//0x10b5:0x9050/0x10ec:0x8139}
-printf '%s\n' "$program" >"$root/udev-program.sh"
+printf '%s\n' "${program//0x10b5:0x9050/0x10ec:0x8139}" >"$root/udev-program-rtl8139.sh"
+printf '%s\n' "${program//0x10b5:0x9050/0x1498:0x30c8}" >"$root/udev-program-carrier.sh"
 printf 'root:x:0:\n%s:x:%d:\nnogroup:x:65534:\n' "$group" "$cardGroup" >"$root/etc/group"
 printf 'root:x:0:0::/:/bin/sh\nnobody:x:65534:65534::/:/bin/false\n' >"$root/etc/passwd"
 
@@ -82,7 +83,9 @@ for module in ${modules[*]}; do
 done
 for device in /sys/bus/pci/devices/*; do
     ids=\$(cat \$device/vendor):\$(cat \$device/device)
-    case \$ids in 0x10ec:0x8139 | 0x1af4:0x1110 | 0x1b36:0x0005 | 0x1b36:0x0010) ;; *) continue ;; esac
+    case \$ids in 0x10ec:0x8139 | 0x1af4:0x1110 | 0x1b36:0x0005 | 0x1b36:0x0010 | 0x1498:0x30c8) ;;
+    *) continue ;;
+    esac
     address=\${device##*/}
     [ -e \$device/driver ] && echo \$address > \$device/driver/unbind
     echo vfio-pci > \$device/driver_override
@@ -94,7 +97,7 @@ for device in /sys/bus/pci/devices/*; do
 done
 for node in /dev/vfio/[0-9]*; do
     number=\${node##*/}
-    if sh /udev-program.sh \$number; then
+    if sh /udev-program-rtl8139.sh \$number || sh /udev-program-carrier.sh \$number; then
         chgrp $group \$node && chmod $mode \$node
         echo "KERNELTEST GROUP-NODE \$number given to $group: \$(ls -ln \$node | cut -c 1-10)"
     else
@@ -137,6 +140,7 @@ boot() {
         -device "rtl8139,mac=$mac1,addr=0x04" \
         -device "rtl8139,mac=$mac0,addr=0x03" \
         -device pcie-pci-bridge,id=bridge,addr=0x06 \
+        -device tpci200,id=carrier,addr=0x07 -device ipoctal232,bus=carrier.0 \
         -device pci-testdev,bus=bridge,addr=0x01 \
         -device nvme,serial=tarnwell,bus=bridge,addr=0x02 \
         </dev/null 2>&1 | tr -d '\r' >"$work/console-$name.txt" || true
@@ -160,12 +164,13 @@ judge() {
         echo "=== $name: FAIL: the kernel's lockdown is not [$lockdown]"
         return 1
     fi
-    # Each rtl8139 is alone in its group; the ivshmem's group and the bridge's hold other devices.
+    # Each rtl8139 and the carrier is alone in its group; the ivshmem is not a stand-in, and the
+    # bridge's group holds other devices.
     local granted expected
     granted=$(sed -n 's/^KERNELTEST GROUP-NODE \([0-9]*\) given to .*/\1/p' "$console" | sort -n | xargs)
-    expected=$(sed -n 's/^KERNELTEST DEVICE [^ ]* 0x10ec:0x8139 group \([0-9]*\) .*/\1/p' "$console" | sort -n | xargs)
+    expected=$(sed -n 's/^KERNELTEST DEVICE [^ ]* \(0x10ec:0x8139\|0x1498:0x30c8\) group \([0-9]*\) .*/\2/p' "$console" | sort -n | xargs)
     if [[ -z $expected || $granted != "$expected" ]]; then
-        echo "=== $name: FAIL: the rule gave out group nodes '$granted', not the rtl8139s' '$expected'"
+        echo "=== $name: FAIL: the rule gave out group nodes '$granted', not the stand-ins' '$expected'"
         return 1
     fi
     if [[ $wanted == KERNELTEST* ]] && ! checkSharedFile "$pattern" "$work/shm-$name.bin" "$console"; then

@@ -35,6 +35,16 @@ constexpr int32_t rtlDevice = 0x8139;
 constexpr int32_t qemuVendor = 0x1B36;
 constexpr int32_t testDevice = 0x0005;
 constexpr int32_t nvmeDevice = 0x0010;
+// The TPCI200 IndustryPack carrier stands in for the cards: BAR 3 is its local space 1, here an
+// IP-Octal module's registers and ID PROM ("IPAC", one byte per word).
+constexpr int32_t carrierVendor = 0x1498;
+constexpr int32_t carrierDevice = 0x30C8;
+constexpr int32_t carrierRegion = 3;
+constexpr int32_t idPromOffset = 0x80;
+// Channel a's mode register 1 and command register; command 0x10 points back at mode register 1.
+constexpr int32_t modeRegisterOffset = 0x00;
+constexpr int32_t commandOffset = 0x04;
+constexpr uint16_t resetModePointer = 0x10;
 constexpr int32_t rtlIoRegion = 0;
 constexpr int32_t rtlMemRegion = 1;
 constexpr uint16_t noValue = 0xFFFF;
@@ -170,19 +180,27 @@ int sysfsUnderLockdown()
     return failed ? 0 : 2;
 }
 
+// Region 3 of the carrier: the module's ID PROM, and a mode register written and read back.
 int memberWithoutLockedMemory()
 {
     const rlimit none = {0, 0};
     if (setrlimit(RLIMIT_MEMLOCK, &none) != 0)
         return 3;
-    Card card(rtlVendor, rtlDevice, 0);
+    Card card(carrierVendor, carrierDevice, 0);
     if (!card.isOpen())
         return 1;
-    const uint16_t before = card.read(rtlIoRegion, 4);
-    card.write(rtlMemRegion, 4, before ^ 0x0FF0);
-    const bool seen = card.read(rtlIoRegion, 4) == (before ^ 0x0FF0);
-    card.write(rtlMemRegion, 4, before);
-    return seen && card.read(rtlIoRegion, 4) == before ? 0 : 2;
+    const char signature[] = "IPAC";
+    for (int i = 0; i < 4; ++i)
+        if (card.read(carrierRegion, idPromOffset + 2 * i) != static_cast<uint16_t>(signature[i]))
+            return 2;
+    for (uint16_t value : {uint16_t(0x5A), uint16_t(0xA5)}) {
+        card.write(carrierRegion, commandOffset, resetModePointer);
+        card.write(carrierRegion, modeRegisterOffset, value);
+        card.write(carrierRegion, commandOffset, resetModePointer);
+        if (card.read(carrierRegion, modeRegisterOffset) != value)
+            return 4;
+    }
+    return card.takeError().empty() ? 0 : 5;
 }
 
 int child(const std::string &name)
@@ -228,7 +246,8 @@ void checkLockdown(Report &report)
         "under lockdown, card 1 bound to vfio-pci reads its station address through both BARs");
 }
 
-// The group node is all a user needs: no locked memory, since the library maps no DMA.
+// The group node is all a user needs: no locked memory, since the library maps no DMA. Under
+// lockdown this is what the tool is for: a member of the card group reaching region 3.
 void checkMemberWithoutLockedMemory(Report &report, gid_t cardGroup)
 {
     const UserRun run = runAsUser(
@@ -237,8 +256,8 @@ void checkMemberWithoutLockedMemory(Report &report, gid_t cardGroup)
         std::printf("member of group %u said: %s\n", cardGroup, run.stderrText.c_str());
     report.check(run.exited && run.exitCode == 0,
         "uid 65534 in group " + std::to_string(cardGroup)
-            + " with RLIMIT_MEMLOCK 0 writes card 0 through memory and reads it back through I/O"
-              " (child exit "
+            + " with RLIMIT_MEMLOCK 0 reads region 3 of the carrier (ID PROM) and writes and"
+              " reads back a register there (child exit "
             + std::to_string(run.exitCode) + ")");
 }
 

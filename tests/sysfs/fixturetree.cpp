@@ -38,7 +38,11 @@ QString FixtureTree::baseFolder()
 }
 
 FixtureTree::FixtureTree()
-    : m_root(baseFolder() + QStringLiteral("/tarnwell-fixture-XXXXXX"))
+    : FixtureTree(baseFolder())
+{ }
+
+FixtureTree::FixtureTree(const QString &baseFolder)
+    : m_root(baseFolder + QStringLiteral("/tarnwell-fixture-XXXXXX"))
 {
     m_valid = m_root.isValid() && QFile::setPermissions(m_root.path(), kFolderPermissions)
         && makeFolder(QStringLiteral("bus/pci/devices"))

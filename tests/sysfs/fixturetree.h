@@ -35,6 +35,8 @@ class FixtureTree
 {
 public:
     FixtureTree();
+    // The tree in a folder below baseFolder.
+    explicit FixtureTree(const QString &baseFolder);
 
     // False when any file of the tree could not be made.
     bool isValid() const { return m_valid; }

@@ -36,6 +36,8 @@ enum class Damage {
     ShortIoBar, // an I/O BAR whose file ends half-way
     TruncatedMemoryBar, // a memory BAR whose file is cut to nothing after the first read
     GroupWritable,
+    BelowTmp, // the whole tree below the temporary folder every user may write
+    UsersDeviceFolder, // the folder a device entry links to owned by the other user
 };
 
 int giveToOtherUser(const char *path, const struct stat *, int, FTW *)
@@ -89,9 +91,9 @@ void TestHostileTrees::endsOnItsOwnAndSaysWhyOnce_data()
     // How every reason that PLX9052_TakeError gives ends; empty: none given.
     QTest::addColumn<QString>("taken");
 
-    const QString refused = QStringLiteral(
-        "is not used as root, as other users could change it: %2 is owned by uid 65534; using "
-        "/sys/bus/pci/devices");
+    const QString refused = QStringLiteral("is not used as root (only a tree no other user can "
+                                           "change is): %2 is owned by uid 65534; using "
+                                           "/sys/bus/pci/devices");
     const QString loop = QStringLiteral("%1: Too many levels of symbolic links");
     const QString notRegular = QStringLiteral("%1: not a regular file");
 
@@ -108,8 +110,22 @@ void TestHostileTrees::endsOnItsOwnAndSaysWhyOnce_data()
         << QStringLiteral(" BAR 3 failed: Too many levels of symbolic links");
     QTest::newRow("group-writable BAR file in root's tree, as root")
         << Damage::GroupWritable << "resource3" << false << false << 0 << false
-        << QStringLiteral("as other users could change it: %3 is writable by its group; using "
-                          "/sys/bus/pci/devices")
+        << QStringLiteral(
+               "(only a tree no other user can change is): %3 is writable by its group; using "
+               "/sys/bus/pci/devices")
+        << QString();
+
+    QTest::newRow("root's tree below /tmp, as root")
+        << Damage::BelowTmp << "resource3" << false << false << 0 << false
+        << QStringLiteral(
+               "(only a tree no other user can change is): /tmp is writable by others; using "
+               "/sys/bus/pci/devices")
+        << QString();
+    QTest::newRow("device entry linking to the other user's folder, as root")
+        << Damage::UsersDeviceFolder << "resource3" << false << false << 0 << false
+        << QStringLiteral(
+               "(only a tree no other user can change is): %2/devices/pci0000:00/0000:03:00.0 is "
+               "owned by uid 65534; using /sys/bus/pci/devices")
         << QString();
 
     QTest::newRow("FIFO as vendor") << Damage::Fifo << "vendor" << false << false << 0 << false
@@ -174,18 +190,26 @@ void TestHostileTrees::endsOnItsOwnAndSaysWhyOnce()
         QVERIFY(out.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
     }
 
-    FixtureTree tree;
+    FixtureTree tree(damage == Damage::BelowTmp ? QStringLiteral("/tmp") : QString("/run"));
     const bool ioBar = damage == Damage::LinkToSecret || damage == Damage::ShortIoBar;
     tree.addPlxCard(kAddress, ioBar ? FixtureBarKind::Io : FixtureBarKind::Memory);
     QVERIFY(tree.isValid());
     const QString path = tree.devicePath(kAddress) + QLatin1Char('/') + file;
     const QByteArray path8 = QFile::encodeName(path);
-    if (damage != Damage::None && damage != Damage::GroupWritable && damage != Damage::Oversized
-        && damage != Damage::ShortIoBar && damage != Damage::TruncatedMemoryBar)
+    const bool replaced = damage == Damage::LinkToSecret || damage == Damage::Fifo
+        || damage == Damage::LinkToDevZero || damage == Damage::CharacterDevice;
+    if (replaced)
         QVERIFY(!QFile::exists(path) || QFile::remove(path));
     switch (damage) {
     case Damage::None:
     case Damage::TruncatedMemoryBar:
+    case Damage::BelowTmp:
+        break;
+    case Damage::UsersDeviceFolder:
+        QCOMPARE(lchown(QFile::encodeName(QFileInfo(tree.devicePath(kAddress)).canonicalFilePath())
+                            .constData(),
+                     kOtherUser, kOtherUser),
+            0);
         break;
     case Damage::LinkToSecret:
         QVERIFY(QFile::link(secret, path));
