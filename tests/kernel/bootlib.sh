@@ -28,20 +28,25 @@ findBootTools() {
     command -v cmp >/dev/null || fail "cmp not found"
 }
 
-# makeGuestRoot ROOT PROGRAM...: busybox, the programs at the root and every shared library they
-# need, each at the path the host's loader resolved it to, so that their RUNPATH and the loader's
-# default paths find them again.
+# copyLibraries ROOT PROGRAM: every shared library the program needs, each at the path the host's
+# loader resolved it to, so that its RUNPATH and the loader's default paths find them again.
+copyLibraries() {
+    local root=$1 library
+    while read -r library; do
+        mkdir -p "$root$(dirname "$library")"
+        cp -L "$library" "$root$library"
+    done < <(ldd "$2" | grep -o '/[^ ]*' | sort -u)
+}
+
+# makeGuestRoot ROOT PROGRAM...: busybox, and the programs at the root with their libraries.
 makeGuestRoot() {
-    local root=$1 program library
+    local root=$1 program
     shift
     mkdir -p "$root"/{bin,dev,proc,sys,tmp,etc}
     cp "$busybox" "$root/bin/busybox"
     for program in "$@"; do
         cp "$program" "$root/"
-        while read -r library; do
-            mkdir -p "$root$(dirname "$library")"
-            cp -L "$library" "$root$library"
-        done < <(ldd "$program" | grep -o '/[^ ]*' | sort -u)
+        copyLibraries "$root" "$program"
     done
 }
 

@@ -1,8 +1,8 @@
 #!/bin/bash
 # Boots a Debian kernel under QEMU (software emulation) with an Intel IOMMU that remaps
 # interrupts, two rtl8139, one ivshmem and a TPCI200 carrier on the root bus and two devices behind
-# a PCIe-to-PCI bridge, loads the kernel's VFIO modules, binds the devices to vfio-pci with the
-# README's commands, gives the group nodes out as the udev rule says, and runs kerneltest and then
+# a PCIe-to-PCI bridge, starts the real systemd-udevd with the udev rule, loads the kernel's VFIO
+# modules, binds the devices to vfio-pci with the README's commands, and runs kerneltest and then
 # vfiotest, both linked against the real card library. Two boots side by side: SeaBIOS, whose
 # layout lets VFIO map the small memory BARs, and qboot, whose packed layout leaves them to pread,
 # with the kernel in lockdown=integrity; a third boot's IOMMU does not remap interrupts, where
@@ -11,8 +11,8 @@
 # changed in exactly the bytes the guest wrote.
 #
 # Usage: run-vfio-test.sh KERNELTEST VFIOTEST UDEVRULE
-# Exits 0 on pass, 1 on failure, 77 when QEMU, the kernel, its VFIO modules or busybox is missing.
-# KERNEL, QEMU, BUSYBOX and QBOOT override where those are looked for.
+# Exits 0 on pass, 1 on failure, 77 when QEMU, the kernel, its VFIO modules, busybox or udev is
+# missing. KERNEL, QEMU, BUSYBOX, QBOOT and UDEVADM override where those are looked for.
 set -euo pipefail
 # shellcheck source=tests/kernel/bootlib.sh
 source "$(dirname "$0")/bootlib.sh"
@@ -25,6 +25,8 @@ rule=$3
 findBootTools
 qboot=${QBOOT:-/usr/share/qemu/qboot.rom}
 [[ -r $qboot ]] || skip "the qboot firmware $qboot not found"
+udevadm=${UDEVADM:-$(command -v udevadm || true)}
+[[ -n $udevadm && -x $udevadm ]] || skip "udevadm not found (udev)"
 version=${KERNEL##*/vmlinuz-}
 modules=(irqbypass vfio vfio_iommu_type1 vfio_virqfd vfio-pci-core vfio-pci)
 
@@ -38,6 +40,11 @@ cardGroup=4242
 
 root=$work/root
 makeGuestRoot "$root" "$kerneltest" "$vfiotest"
+# udevadm is systemd-udevd by that name.
+mkdir -p "$root"/{run,lib/systemd,usr/lib/udev/rules.d}
+cp "$udevadm" "$root/bin/udevadm"
+ln -s /bin/udevadm "$root/lib/systemd/systemd-udevd"
+copyLibraries "$root" "$udevadm"
 # The modules as the kernel packs them, unpacked here: busybox's insmod reads plain files. Their
 # signatures come along, so a locked-down kernel takes them.
 mkdir -p "$root/modules"
@@ -53,19 +60,16 @@ for module in "${modules[@]}"; do
     esac
 done
 
-# The rule's PROGRAM, with the group's number for %k, run in the guest as udev would run it for
-# each group node, once for each kind of device that stands in for the cards: the rtl8139s and a
-# TPCI200 carrier (its bridge a PLX 9030, BAR 3 its local space 1 as on the tool's cards).
-program=$(sed -n "s|^PROGRAM==\"/bin/sh -c '\\(.*\\)'\", GROUP=\"\\([a-z_][a-z0-9_-]*\\)\", MODE=\"\\([0-7]*\\)\"\$|\\1|p" "$rule")
-group=$(sed -n "s|^PROGRAM==.*, GROUP=\"\\([a-z_][a-z0-9_-]*\\)\", MODE=\"\\([0-7]*\\)\"\$|\\1|p" "$rule")
-mode=$(sed -n "s|^PROGRAM==.*, GROUP=\"\\([a-z_][a-z0-9_-]*\\)\", MODE=\"\\([0-7]*\\)\"\$|\\2|p" "$rule")
-[[ -n $program && -n $group && -n $mode ]] \
-    || fail "no PROGRAM==\"/bin/sh -c '...'\", GROUP=\"...\", MODE=\"...\" line found in $rule"
-grep -q '0x10b5:0x9050' <<<"$program" || fail "the PROGRAM of $rule does not name 0x10b5:0x9050"
-program=${program//\$\$/\$}
-program=${program//%k/\$1}
-printf '%s\n' "${program//0x10b5:0x9050/0x10ec:0x8139}" >"$root/udev-program-rtl8139.sh"
-printf '%s\n' "${program//0x10b5:0x9050/0x1498:0x30c8}" >"$root/udev-program-carrier.sh"
+# The rule as written, once for each kind of device that stands in for the cards, with its IDs in
+# place of the cards': the rtl8139s and a TPCI200 carrier (its bridge a PLX 9030, BAR 3 its local
+# space 1 as on the tool's cards).
+group=$(sed -n 's/.*GROUP="\([a-z_][a-z0-9_-]*\)".*/\1/p' "$rule" | head -n 1)
+[[ -n $group ]] || fail "no GROUP=\"...\" found in $rule"
+for standIn in rtl8139:0x10ec:0x8139 carrier:0x1498:0x30c8; do
+    copy=$root/usr/lib/udev/rules.d/71-tarnwell-vfio-${standIn%%:*}.rules
+    sed "s/0x10b5:0x9050/${standIn#*:}/" "$rule" >"$copy"
+    (($(diff "$rule" "$copy" | grep -c '^>') == 1)) || fail "$rule does not name 0x10b5:0x9050 on one line"
+done
 printf 'root:x:0:\n%s:x:%d:\nnogroup:x:65534:\n' "$group" "$cardGroup" >"$root/etc/group"
 printf 'root:x:0:0::/:/bin/sh\nnobody:x:65534:65534::/:/bin/false\n' >"$root/etc/passwd"
 
@@ -76,7 +80,9 @@ mount -t proc proc /proc
 mount -t sysfs sysfs /sys
 mount -t devtmpfs devtmpfs /dev
 mount -t securityfs securityfs /sys/kernel/security
+mount -t tmpfs tmpfs /run
 echo KERNELTEST START
+/lib/systemd/systemd-udevd --daemon
 echo "KERNELTEST lockdown: \$(cat /sys/kernel/security/lockdown)"
 for module in ${modules[*]}; do
     insmod /modules/\$module.ko || echo "KERNELTEST FAIL: insmod \$module"
@@ -95,14 +101,9 @@ for device in /sys/bus/pci/devices/*; do
     driver=\$(readlink \$device/driver)
     echo "KERNELTEST DEVICE \$address \$ids group \${group##*/} driver \${driver##*/} BARs\$bars"
 done
+udevadm settle --timeout=60 || echo "KERNELTEST FAIL: udev did not settle"
 for node in /dev/vfio/[0-9]*; do
-    number=\${node##*/}
-    if sh /udev-program-rtl8139.sh \$number || sh /udev-program-carrier.sh \$number; then
-        chgrp $group \$node && chmod $mode \$node
-        echo "KERNELTEST GROUP-NODE \$number given to $group: \$(ls -ln \$node | cut -c 1-10)"
-    else
-        echo "KERNELTEST GROUP-NODE \$number kept: \$(ls -ln \$node | cut -c 1-10)"
-    fi
+    echo "KERNELTEST GROUP-NODE \${node##*/} \$(stat -c '%G %a' \$node)"
 done
 # The kernel hands unknown name=value parameters to init as environment variables.
 if [ "\$checks" = without-remapping ]; then
@@ -167,7 +168,11 @@ judge() {
     # Each rtl8139 and the carrier is alone in its group; the ivshmem is not a stand-in, and the
     # bridge's group holds other devices.
     local granted expected
-    granted=$(sed -n 's/^KERNELTEST GROUP-NODE \([0-9]*\) given to .*/\1/p' "$console" | sort -n | xargs)
+    granted=$(sed -n "s/^KERNELTEST GROUP-NODE \\([0-9]*\\) $group 660\$/\\1/p" "$console" | sort -n | xargs)
+    if grep '^KERNELTEST GROUP-NODE ' "$console" | grep -v " $group 660\$" | grep -qv ' root 600$'; then
+        echo "=== $name: FAIL: a group node neither given to $group nor left as the kernel made it"
+        return 1
+    fi
     expected=$(sed -n 's/^KERNELTEST DEVICE [^ ]* \(0x10ec:0x8139\|0x1498:0x30c8\) group \([0-9]*\) .*/\2/p' "$console" | sort -n | xargs)
     if [[ -z $expected || $granted != "$expected" ]]; then
         echo "=== $name: FAIL: the rule gave out group nodes '$granted', not the stand-ins' '$expected'"

@@ -12,6 +12,7 @@
 // holds none of the first one's descriptors, as a second program would.
 
 #include "asuser.h"
+#include "guestcheck.h"
 #include "plx9052.h"
 
 #include <cerrno>
@@ -54,64 +55,6 @@ const std::string devices = "/sys/bus/pci/devices/";
 const std::string rtlCard1 = "0000:00:04.0";
 const std::string bridgedTest = "0000:01:01.0";
 const std::string bridgedNvme = "0000:01:02.0";
-
-class Report
-{
-public:
-    void check(bool ok, const std::string &what)
-    {
-        std::printf("CHECK %s: %s\n", ok ? "ok" : "FAIL", what.c_str());
-        if (!ok && m_failures++ == 0)
-            m_firstFailure = what;
-    }
-
-    int verdict() const
-    {
-        if (m_failures == 0) {
-            std::printf("VFIOTEST PASS\n");
-            return EXIT_SUCCESS;
-        }
-        std::printf("VFIOTEST FAIL: %d failed, first: %s\n", m_failures, m_firstFailure.c_str());
-        return EXIT_FAILURE;
-    }
-
-private:
-    int m_failures = 0;
-    std::string m_firstFailure;
-};
-
-// One opened card; closes it when it goes out of scope.
-class Card
-{
-public:
-    Card(int32_t vendor, int32_t device, int32_t index)
-    {
-        if (PLX9052_Open(&m_handle, vendor, device, index, 0) == 0)
-            m_handle = 0;
-    }
-    ~Card() { close(); }
-    Card(const Card &) = delete;
-    Card &operator=(const Card &) = delete;
-
-    bool isOpen() const { return m_handle != 0; }
-    void close() { PLX9052_Close(std::exchange(m_handle, 0)); }
-    uint16_t read(int32_t region, int32_t offset) const
-    {
-        return static_cast<uint16_t>(PLX9052_ReadWord(m_handle, region, offset));
-    }
-    void write(int32_t region, int32_t offset, uint16_t value) const
-    {
-        PLX9052_WriteWord(m_handle, region, offset, value);
-    }
-    std::string takeError() const
-    {
-        const char *reason = PLX9052_TakeError(m_handle);
-        return reason ? reason : "";
-    }
-
-private:
-    int32_t m_handle = 0;
-};
 
 bool writeFile(const std::string &path, const std::string &text)
 {
@@ -368,7 +311,7 @@ int main(int argc, char **argv)
         return child(argv[2]);
     setvbuf(stdout, nullptr, _IOLBF, 0);
     if (argc == 2 && std::strcmp(argv[1], "--without-remapping") == 0) {
-        Report report;
+        Report report("VFIOTEST");
         checkWithoutRemapping(report);
         return report.verdict();
     }
@@ -378,7 +321,7 @@ int main(int argc, char **argv)
     }
     const auto cardGroup = static_cast<gid_t>(std::atol(argv[1]));
 
-    Report report;
+    Report report("VFIOTEST");
     checkMemberWithoutLockedMemory(report, cardGroup);
     checkSecondProcess(report);
     checkBridgeGroup(report);
