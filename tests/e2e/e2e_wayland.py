@@ -11,6 +11,7 @@ Usage: e2e_wayland.py PROGRAM SIM_LIBDIR OUTPUT_DIR PLUGIN_DIR"""
 
 import os
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -26,6 +27,18 @@ BELL = "/usr/share/sounds/freedesktop/stereo/bell.oga"
 def skip(message):
     print("SKIP: " + message)
     sys.exit(SKIP)
+
+
+def bell_bytes():
+    """What one play of the bell writes as 16-bit samples: the Ogg Vorbis
+    file's channels times its last page's sample position."""
+    with open(BELL, "rb") as sound:
+        data = sound.read()
+    header = data.find(b"\x01vorbis")
+    channels = data[header + 11]
+    last_page = data.rfind(b"OggS")
+    samples = struct.unpack("<q", data[last_page + 6:last_page + 14])[0]
+    return samples * channels * 2
 
 
 class Weston:
@@ -126,13 +139,13 @@ def main():
     with tempfile.TemporaryDirectory() as workdir, Weston(workdir) as weston:
         report = Report(os.path.join(workdir, "report"))
         trace = Trace(os.path.join(workdir, "trace"))
-        # The refused g rings the desktop's "bell" through libcanberra's ALSA
-        # driver, here into a file in place of a sound card.
+        # The refused g rings the desktop's "bell" twice through libcanberra's
+        # ALSA driver, here appended to a file in place of a sound card.
         home = os.path.join(workdir, "home")
         os.mkdir(home)
         sound = os.path.join(workdir, "bell.raw")
         with open(os.path.join(home, ".asoundrc"), "w") as asoundrc:
-            asoundrc.write('pcm.!default { type file; slave.pcm "null"; file "%s"; '
+            asoundrc.write('pcm.!default { type file; slave.pcm "null"; file "|cat >> %s"; '
                            'format "raw" }\n' % sound)
         # Qt's Wayland text input needs a seat, which a headless weston lacks,
         # to take the driver's key events; the compose input method needs none.
@@ -181,9 +194,9 @@ def main():
         if not os.path.exists(BELL):
             raise Failure(BELL + " is missing (package sound-theme-freedesktop)")
         rung = os.path.getsize(sound) if os.path.exists(sound) else 0
-        if rung == 0:
-            raise Failure("the refused character rang no bell")
-        print("bell: %d bytes of sound" % rung)
+        one = bell_bytes()
+        print("bell: %d bytes of sound, %d a bell" % (rung, one))
+        expect_equal("the bells rung for the refused character", rung / one, 2)
 
     # The compositor dies under the shown window: Qt ends the process with
     # _exit(1) right after its warning, and the cards are still closed, once.

@@ -45,13 +45,23 @@ pid=$!
 # Two simulated cards: counted, both opened, then the window stays up until it is closed.
 tries=0
 until [ "$(grep -c '^PLX9052_Open 4277 36944 [01] 0 -> 1 ' $trace 2>/dev/null)" = 2 ]; do
-    kill -0 $pid 2>/dev/null || { cat /tmp/tarnwell-out.txt; fail "tarnwell-sim ended before opening both cards"; }
+    kill -0 $pid 2>/dev/null || {
+        sed 's/^/OUT /' /tmp/tarnwell-out.txt
+        fail "tarnwell-sim ended before opening both cards"
+    }
     tries=$((tries + 1))
-    [ $tries -lt 300 ] || { kill $pid; fail "tarnwell-sim opened no two cards in 30 s"; }
+    [ $tries -lt 300 ] || {
+        kill -KILL $pid
+        sed 's/^/OUT /' /tmp/tarnwell-out.txt
+        fail "tarnwell-sim opened no two cards in 30 s"
+    }
     sleep 0.1
 done
 sleep 2
-kill -0 $pid 2>/dev/null || { cat /tmp/tarnwell-out.txt; fail "tarnwell-sim did not stay up after opening the cards"; }
+kill -0 $pid 2>/dev/null || {
+    sed 's/^/OUT /' /tmp/tarnwell-out.txt
+    fail "tarnwell-sim did not stay up after opening the cards"
+}
 # SIGTERM closes the window as the user would, which gives both cards back.
 kill -TERM $pid
 tries=0

@@ -66,9 +66,12 @@ debs=("$out/tarnwell_"*.deb "$out/tarnwell-sim_"*.deb)
 ls -l "${debs[@]}"
 
 step "lintian --fail-on error,warning"
-lintian --fail-on error,warning --display-info --pedantic "${debs[@]}" 2>&1 |
-    grep -v '^running with root privileges' | tee "$out/lintian.txt" || true
-lintian --fail-on error,warning "${debs[@]}" >/dev/null 2>&1 || fail "lintian found errors or warnings"
+# Info and pedantic tags are shown too, but only errors and warnings fail.
+lintianStatus=0
+lintian --fail-on error,warning --display-info --pedantic "${debs[@]}" >"$out/lintian.txt" 2>&1 ||
+    lintianStatus=$?
+grep -v '^running with root privileges' "$out/lintian.txt" || true
+((lintianStatus == 0)) || fail "lintian found errors or warnings (exit $lintianStatus)"
 echo "lintian: no errors, no warnings"
 
 # The machine's own apt sources, so the root comes from where this machine gets its packages.
@@ -91,7 +94,7 @@ if ! mmdebstrap --variant=apt --mode=root \
     --customize-hook="chroot \"\$1\" sh /check-installed.sh $multiarch" \
     --customize-hook='rm "$1"/check-installed.sh' \
     bookworm /dev/null "${mirrors[@]}" >"$out/mmdebstrap.log" 2>&1; then
-    grep -E '^(CHECK|FAIL|TRACE|W:|E:)|Error|error' "$out/mmdebstrap.log" | tail -n 40
+    grep -E '^(CHECK|FAIL|TRACE|OUT|POSTINST|W:|E:)|Error|error' "$out/mmdebstrap.log" | tail -n 40
     fail "the clean root failed (log: $out/mmdebstrap.log)"
 fi
 grep -E '^(CHECK|TRACE|OUT|POSTINST|desktop-file-validate)|Validation' "$out/mmdebstrap.log"

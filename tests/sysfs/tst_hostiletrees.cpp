@@ -57,6 +57,7 @@ private slots:
     void cleanup();
     void endsOnItsOwnAndSaysWhyOnce_data();
     void endsOnItsOwnAndSaysWhyOnce();
+    void refusalIsSaidOncePerValue();
 
 private:
     VordaLibrary m_library {VORDA_SYSFS_LIBRARY};
@@ -302,6 +303,34 @@ void TestHostileTrees::endsOnItsOwnAndSaysWhyOnce()
     QFile in(secret);
     QVERIFY(in.open(QIODevice::ReadOnly));
     QCOMPARE(in.readAll(), secretBytes);
+}
+
+// The program counts, then opens: a refused tree is said once, not at each
+// call, and again only for another value.
+void TestHostileTrees::refusalIsSaidOncePerValue()
+{
+    FixtureTree first(QStringLiteral("/tmp"));
+    FixtureTree second(QStringLiteral("/tmp"));
+    QVERIFY(first.isValid() && second.isValid());
+    const ChildRun run = runInChild(
+        [&] {
+            int32_t handle = 0;
+            for (const FixtureTree *tree : {&first, &second}) {
+                qputenv("VORDA_SYSFS_ROOT", QFile::encodeName(tree->deviceFolder()));
+                m_library.PLX9052_CountCards(0x10b5, 0x9050);
+                m_library.PLX9052_CountCards(0x10b5, 0x9050);
+                m_library.PLX9052_Open(handle, 0x10b5, 0x9050, 0, 0);
+            }
+            return 0;
+        },
+        std::nullopt, kLimit);
+    QVERIFY(run.finished);
+    const QStringList lines
+        = QString::fromLocal8Bit(run.stderrText).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.filter("is not used as root").size(), 2);
+    QVERIFY2(lines[0].contains(first.deviceFolder()), qPrintable(lines[0]));
+    QVERIFY2(lines.filter("is not used as root")[1].contains(second.deviceFolder()),
+        qPrintable(run.stderrText));
 }
 
 QTEST_APPLESS_MAIN(TestHostileTrees)
