@@ -107,12 +107,10 @@ std::shared_ptr<VfioGroup> VfioGroup::join(
     if (!(status.flags & VFIO_GROUP_FLAGS_VIABLE)) {
         const std::string blocking = blockingDevices(deviceFolder / "iommu_group" / "devices");
         report(device,
-            name + " is not viable: "
-                + (blocking.empty()
-                        ? std::string("a device of the group")
-                        : blocking + (blocking.find(',') == std::string::npos ? " is" : " are"))
-                + " bound to another driver than vfio-pci; bind every device of the group to "
-                  "vfio-pci or unbind it (see README, \"Cards bound to vfio-pci\")");
+            name + " is not viable, another driver holds a device of it"
+                + (blocking.empty() ? std::string() : ": " + blocking)
+                + "; bind every device of the group to vfio-pci or unbind it (see README, "
+                  "\"Cards bound to vfio-pci\")");
         return nullptr;
     }
 
