@@ -14,32 +14,16 @@
 # Exits 0 on pass, 1 on failure, 77 when QEMU, the kernel, busybox or udev is missing.
 # KERNEL, QEMU, BUSYBOX and UDEVADM override where those are looked for.
 set -euo pipefail
-
-skip() {
-    echo "SKIP: $*; install qemu-system-x86 linux-image-cloud-amd64 busybox-static cpio udev" >&2
-    exit 77
-}
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
+# shellcheck source=tests/kernel/bootlib.sh
+source "$(dirname "$0")/bootlib.sh"
 
 [[ $# -eq 2 && -x $1 && -r $2 ]] || fail "usage: $0 UDEVGUEST UDEVRULE"
 guest=$(realpath "$1")
 rule=$2
 
-qemu=${QEMU:-$(command -v qemu-system-x86_64 || true)}
-[[ -n $qemu && -x $qemu ]] || skip "qemu-system-x86_64 not found"
-if [[ -z ${KERNEL:-} ]]; then
-    KERNEL=$(printf '%s\n' /boot/vmlinuz-*-cloud-amd64 | sort -V | tail -n 1)
-fi
-[[ -n $KERNEL && -r $KERNEL ]] || skip "no readable /boot/vmlinuz-*-cloud-amd64"
-busybox=${BUSYBOX:-/bin/busybox}
-[[ -x $busybox ]] || skip "busybox not found"
-ldd "$busybox" >/dev/null 2>&1 && skip "$busybox is not statically linked (busybox-static)"
+findBootTools
 udevadm=${UDEVADM:-$(command -v udevadm || true)}
-[[ -n $udevadm && -x $udevadm ]] || skip "udevadm not found"
-command -v cpio >/dev/null || skip "cpio not found"
+[[ -n $udevadm && -x $udevadm ]] || skip "udevadm not found (udev)"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/udevtest.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -50,18 +34,14 @@ boardAddress=0000:00:04.0
 otherAddress=0000:00:05.0
 group=plxcard
 
-# The guest: busybox, udevadm (which is systemd-udevd by that name) and the test program, with
-# every shared library each needs at the path the host's loader resolved it to.
+# The guest: busybox, udevadm (which is systemd-udevd by that name) and the test program, each
+# with its libraries.
 root=$work/root
-mkdir -p "$root"/{bin,dev,etc,proc,run,sys,tmp,lib/systemd,usr/lib/udev/rules.d}
-cp "$busybox" "$root/bin/busybox"
+makeGuestRoot "$root" "$guest"
+mkdir -p "$root"/{run,lib/systemd,usr/lib/udev/rules.d}
 cp "$udevadm" "$root/bin/udevadm"
+copyLibraries "$root" "$udevadm"
 ln -s /bin/udevadm "$root/lib/systemd/systemd-udevd"
-cp "$guest" "$root/udevguest"
-while read -r library; do
-    mkdir -p "$root$(dirname "$library")"
-    cp -L "$library" "$root$library"
-done < <({ ldd "$guest" && ldd "$udevadm"; } | grep -o '/[^ ]*' | sort -u)
 
 # The rule as written, but for the emulated board's IDs.
 sed -e "s/ATTR{vendor}!=\"0x10b5\"/ATTR{vendor}!=\"$boardVendor\"/" \
@@ -101,7 +81,7 @@ udevadm control --exit
 poweroff -f
 GUEST
 chmod +x "$root/init"
-(cd "$root" && find . | cpio --quiet -o -H newc) | gzip -1 >"$work/initrd.gz"
+packGuestRoot "$root" "$work/initrd.gz"
 
 console=$work/console.txt
 started=$EPOCHREALTIME
