@@ -13,8 +13,9 @@
 // which skips exit handlers too. So this runs from an exit handler and from
 // the message handler on those warnings (the Wayland event thread may give
 // them too; the first caller closes, any other waits for it). Armed while an
-// instance lives (main's return disarms it); the closed test tells whether
-// the window's close already ran, so the cards are never closed twice.
+// instance lives (main's return disarms it); the closed test claims the
+// giving back and tells whether the window's close already claimed it, so
+// the cards are never closed twice.
 // One instance at a time.
 class LastResortClose
 {

@@ -37,7 +37,7 @@ int main(int argc, char *argv[])
     }
     if (!form)
         return 1;
-    const LastResortClose lastResort(cards, table, [&form] { return form->unloaded(); });
+    const LastResortClose lastResort(cards, table, [&form] { return form->claimUnload(); });
     const int status = QApplication::exec();
     return cards.failed() ? 2 : status;
 }

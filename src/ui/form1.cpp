@@ -167,9 +167,7 @@ void Form1::writeCard()
 void Form1::closeEvent(QCloseEvent *event)
 {
     // Whatever closes the window, the cards go back once, and the close stands.
-    if (!m_unloaded) {
-        m_unloaded = true;
+    if (!claimUnload())
         guardCardCalls([this] { CloseAllCards(m_cards, m_table); });
-    }
     event->accept();
 }

@@ -5,6 +5,8 @@
 
 #include <QWidget>
 
+#include <atomic>
+
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -18,8 +20,10 @@ class Form1 : public QWidget
 public:
     Form1(CardApi &cards, const CardTable &table, QWidget *parent = nullptr);
 
-    // Whether the window's close has given the cards back.
-    bool unloaded() const { return m_unloaded; }
+    // Claims the giving back of the cards and tells whether it was claimed
+    // already: the window's close and the last-resort close at exit (which may
+    // run on another thread) each claim first, so only one of them closes.
+    bool claimUnload() { return m_unloaded.exchange(true); }
 
     // The status line, which is also the window's description.
     void showStatus(const QString &text);
@@ -58,5 +62,5 @@ private:
 
     CardApi &m_cards;
     const CardTable &m_table;
-    bool m_unloaded = false;
+    std::atomic<bool> m_unloaded = false;
 };
