@@ -281,8 +281,4 @@ def main():
 
 
 if __name__ == "__main__":
-    try:
-        main()
-    except Failure as failure:
-        print("FAIL: %s" % failure)
-        sys.exit(1)
+    xsession.run(main)

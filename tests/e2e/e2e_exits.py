@@ -12,7 +12,7 @@ import tempfile
 
 import xsession
 from e2e_window import closes, expect_equal, started_handles
-from xsession import Failure, Tarnwell, XSession
+from xsession import Tarnwell, XSession
 
 
 def check_closed_once(program, handles, calls_before, how, want_status):
@@ -57,8 +57,4 @@ def main():
 
 
 if __name__ == "__main__":
-    try:
-        main()
-    except Failure as failure:
-        print("FAIL: %s" % failure)
-        sys.exit(1)
+    xsession.run(main)

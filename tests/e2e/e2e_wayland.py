@@ -176,8 +176,8 @@ def main():
                 report.wait_line("shot " + name, program)
                 weston.screenshot(os.path.join(outdir, "e2e-wayland-%s.png" % name))
                 open(report.path + "." + name + ".done", "w").close()
-            maximized = report.wait_line("maximized", program)
-            box = report.wait_line("box maximized", program)
+            print(report.wait_line("maximized", program))
+            print(report.wait_line("box maximized", program))
             lines = trace.wait_trace(4)
             expect_equal("the read", lines[3].rsplit(" -> ", 1)[0],
                          "PLX9052_ReadWord %d 3 16" % handles[1])
@@ -226,8 +226,4 @@ def main():
 
 
 if __name__ == "__main__":
-    try:
-        main()
-    except Failure as failure:
-        print("FAIL: %s" % failure)
-        sys.exit(1)
+    xsession.run(main)

@@ -30,6 +30,15 @@ class Failure(Exception):
     pass
 
 
+def run(main):
+    """Runs a test's main; a Failure is its verdict, said on one line, status 1."""
+    try:
+        main()
+    except Failure as failure:
+        print("FAIL: %s" % failure)
+        sys.exit(1)
+
+
 def skip_without_tools():
     missing = [tool for tool in TOOLS if shutil.which(tool) is None]
     if missing:
