@@ -11,7 +11,6 @@
 
 #include "guestcheck.h"
 
-#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -42,23 +41,6 @@ const std::string devices = "/sys/bus/pci/devices/";
 const std::string slotDevice = "0000:00:03.0";
 const std::string hotplugDevice = "0000:01:00.0";
 const std::string nvmeDeviceName = "0000:00:05.0";
-
-using Mac = std::array<uint8_t, 6>;
-
-bool parseMac(const char *text, Mac &mac)
-{
-    unsigned int b[6];
-    if (std::sscanf(text, "%2x:%2x:%2x:%2x:%2x:%2x", &b[0], &b[1], &b[2], &b[3], &b[4], &b[5]) != 6)
-        return false;
-    for (size_t i = 0; i < mac.size(); ++i)
-        mac[i] = static_cast<uint8_t>(b[i]);
-    return true;
-}
-
-uint16_t macWord(const Mac &mac, size_t offset)
-{
-    return static_cast<uint16_t>(mac[offset] | mac[offset + 1] << 8);
-}
 
 std::string readFile(const std::string &path)
 {

@@ -4,6 +4,7 @@
 
 #include "plx9052.h"
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -121,4 +122,23 @@ inline bool carrierRegisterWrittenBack(const Card &carrier)
             return false;
     }
     return true;
+}
+
+// An rtl8139's station address, as its first six register bytes hold it.
+using Mac = std::array<uint8_t, 6>;
+
+inline bool parseMac(const char *text, Mac &mac)
+{
+    unsigned int b[6];
+    if (std::sscanf(text, "%2x:%2x:%2x:%2x:%2x:%2x", &b[0], &b[1], &b[2], &b[3], &b[4], &b[5]) != 6)
+        return false;
+    for (size_t i = 0; i < mac.size(); ++i)
+        mac[i] = static_cast<uint8_t>(b[i]);
+    return true;
+}
+
+// The little-endian word at an even offset of the address.
+inline uint16_t macWord(const Mac &mac, size_t offset)
+{
+    return static_cast<uint16_t>(mac[offset] | mac[offset + 1] << 8);
 }

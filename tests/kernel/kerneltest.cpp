@@ -45,8 +45,6 @@ constexpr int32_t shmRegion = 2;
 constexpr uint16_t noValue = 0xFFFF;
 constexpr uid_t nobody = 65534;
 
-using Mac = std::array<uint8_t, 6>;
-
 std::string hex(long value)
 {
     char text[24];
@@ -57,21 +55,6 @@ std::string hex(long value)
 std::string at(const std::string &card, int32_t region, int32_t offset)
 {
     return card + " region " + std::to_string(region) + " offset " + hex(offset);
-}
-
-bool parseMac(const char *text, Mac &mac)
-{
-    unsigned int b[6];
-    if (std::sscanf(text, "%2x:%2x:%2x:%2x:%2x:%2x", &b[0], &b[1], &b[2], &b[3], &b[4], &b[5]) != 6)
-        return false;
-    for (size_t i = 0; i < mac.size(); ++i)
-        mac[i] = static_cast<uint8_t>(b[i]);
-    return true;
-}
-
-uint16_t macWord(const Mac &mac, size_t offset)
-{
-    return static_cast<uint16_t>(mac[offset] | mac[offset + 1] << 8);
 }
 
 // The host fills the shared file with byte i = i & 0x7f, so no word of it reads FFFF.
