@@ -3,7 +3,7 @@
 # below it, or the folder itself when configured with TARNWELL_FUZZ) and
 # runs each from a fixed seed.
 #   Usage: run-fuzzers.sh BUILD_DIR [libFuzzer options...]
-# Without options each runs 200000 inputs from seed 1; see the README for
+# Without options each runs 200000 inputs from seed 1; see docs/development.md for
 # longer runs with a corpus.
 set -euo pipefail
 build_dir=$1

@@ -2,7 +2,7 @@
 # Boots a Debian kernel under QEMU (software emulation) with an Intel IOMMU that remaps
 # interrupts, two rtl8139, one ivshmem and a TPCI200 carrier on the root bus and two devices behind
 # a PCIe-to-PCI bridge, starts the real systemd-udevd with the udev rule, loads the kernel's VFIO
-# modules, binds the devices to vfio-pci with the README's commands, and runs kerneltest and then
+# modules, binds the devices to vfio-pci with the administrator's guide's commands, and runs kerneltest and then
 # vfiotest, both linked against the real card library. Two boots side by side: SeaBIOS, whose
 # layout lets VFIO map the small memory BARs, and qboot, whose packed layout leaves them to pread,
 # with the kernel in lockdown=integrity; a third boot's IOMMU does not remap interrupts, where

@@ -66,7 +66,7 @@ std::string driverOf(const std::string &address)
     return target.substr(target.find_last_of('/') + 1);
 }
 
-// The README's commands for binding a device to a driver: the override, the current driver's
+// The administrator's guide's commands for binding a device to a driver: the override, the current driver's
 // unbind, a probe. An empty override leaves the device to whichever driver matches its IDs.
 // Returns the driver the device is bound to afterwards.
 std::string bindTo(const std::string &address, const std::string &override)
