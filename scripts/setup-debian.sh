@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that the named purposes need, only those
 # missing, with sudo when not root.   Usage: setup-debian.sh build|demo|test|bench ...
+# Every name is one that Debian 12 (bookworm) and Debian 13 (trixie) both have;
+# libclang-rt-dev and linux-image-cloud-amd64 follow each release's own clang
+# and kernel.
 set -euo pipefail
 
 declare -A packages=(
     [build]="cmake ninja-build g++ qt6-base-dev scdoc pkg-config libfontconfig-dev libcanberra-dev fonts-wqy-microhei"
     [demo]="qt6-wayland"
     [bench]="xvfb xauth openbox xdotool x11-utils time"
-    [test]="libbenchmark-dev clang libclang-rt-14-dev xvfb xauth openbox xdotool xclip x11-utils
+    [test]="libbenchmark-dev clang libclang-rt-dev xvfb xauth openbox xdotool xclip x11-utils
             imagemagick python3 pkg-config qemu-system-x86 linux-image-cloud-amd64 busybox-static cpio
-            udev dpkg-dev debhelper lintian mmdebstrap appstream desktop-file-utils
+            udev build-essential dpkg-dev debhelper lintian mmdebstrap piuparts appstream desktop-file-utils
             weston qt6-wayland fonts-dejavu-core fonts-wqy-zenhei fonts-noto-cjk fonts-arphic-uming
             fonts-droid-fallback sound-theme-freedesktop x11-xserver-utils
             dbus at-spi2-core python3-pyatspi"
@@ -21,16 +24,26 @@ for purpose in "$@"; do
     wanted+=(${packages[$purpose]})
 done
 
+# Present: unpacked and configured, or only waiting for triggers, which the
+# next dpkg run processes anyway.
 missing=()
 for package in "${wanted[@]}"; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" \
-        || missing+=("$package")
+    case $(dpkg-query -W -f='${db:Status-Want} ${db:Status-Status}' "$package" 2>/dev/null) in
+    "install installed" | "install triggers-pending" | "install triggers-awaited" | \
+        "hold installed" | "hold triggers-pending" | "hold triggers-awaited") ;;
+    *) missing+=("$package") ;;
+    esac
 done
 [[ ${#missing[@]} -eq 0 ]] && exit 0
 
 sudo=()
 [[ $(id -u) -eq 0 ]] || sudo=(sudo)
+# Another package manager at work (unattended-upgrades on a fresh desktop,
+# an apt in another terminal) holds the dpkg and apt locks; apt waits for
+# them and names the holder while it does.
+lockWait=900
+apt=("${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -q -o "DPkg::Lock::Timeout=$lockWait")
 echo "Installing: ${missing[*]}"
-"${sudo[@]}" apt-get update -q
-DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends \
-    "${missing[@]}"
+echo "(if another package manager is at work, this first waits up to $((lockWait / 60)) minutes for it to finish)"
+"${apt[@]}" update
+"${apt[@]}" install -y --no-install-recommends "${missing[@]}"
