@@ -1,7 +1,7 @@
 #!/bin/bash
 # Builds the Debian packages from a copy of the source tree, runs lintian on them, and installs
-# them with mmdebstrap into a clean Debian 12 root made from this machine's apt sources, which
-# proves their Depends complete. In that root it checks the group, the files where Debian puts
+# them with mmdebstrap into a clean root of this machine's Debian release made from its apt
+# sources, which proves their Depends complete. In that root it checks the group, the files where Debian puts
 # them and the installed desktop entry and metainfo, starts the installed tarnwell-sim under Qt's
 # offscreen platform as an ordinary user, and removes the packages, which must leave the group.
 #
@@ -81,8 +81,11 @@ for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/source
 done
 [[ ${#mirrors[@]} -gt 0 ]] || fail "no apt sources on this machine"
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+# The root is of this machine's own release, whose packages the build linked against.
+suite=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+[[ -n $suite ]] || fail "no VERSION_CODENAME in /etc/os-release"
 
-step "mmdebstrap --variant=apt bookworm with the two packages (${mirrors[*]})"
+step "mmdebstrap --variant=apt $suite with the two packages (${mirrors[*]})"
 # Hooks get the new root as $1; "upload" copies a host file into it.
 if ! mmdebstrap --variant=apt --mode=root \
     --hook-dir=/usr/share/mmdebstrap/hooks/file-mirror-automount \
@@ -93,7 +96,7 @@ if ! mmdebstrap --variant=apt --mode=root \
     --customize-hook="upload $(dirname "$0")/check-installed.sh /check-installed.sh" \
     --customize-hook="chroot \"\$1\" sh /check-installed.sh $multiarch" \
     --customize-hook='rm "$1"/check-installed.sh' \
-    bookworm /dev/null "${mirrors[@]}" >"$out/mmdebstrap.log" 2>&1; then
+    "$suite" /dev/null "${mirrors[@]}" >"$out/mmdebstrap.log" 2>&1; then
     grep -E '^(CHECK|FAIL|TRACE|OUT|POSTINST|W:|E:)|Error|error' "$out/mmdebstrap.log" | tail -n 40
     fail "the clean root failed (log: $out/mmdebstrap.log)"
 fi
