@@ -39,11 +39,23 @@ done
 sudo=()
 [[ $(id -u) -eq 0 ]] || sudo=(sudo)
 # Another package manager at work (unattended-upgrades on a fresh desktop,
-# an apt in another terminal) holds the dpkg and apt locks; apt waits for
-# them and names the holder while it does.
+# an apt in another terminal) holds the dpkg and apt locks. apt-get install
+# waits for dpkg's and names the holder while it does; apt-get update does
+# not wait for the package lists' lock, so it is tried again here.
 lockWait=900
 apt=("${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -q -o "DPkg::Lock::Timeout=$lockWait")
 echo "Installing: ${missing[*]}"
 echo "(if another package manager is at work, this first waits up to $((lockWait / 60)) minutes for it to finish)"
-"${apt[@]}" update
+waited=0
+until output=$("${apt[@]}" update 2>&1); do
+    holder=$(grep -o 'Could not get lock .*' <<<"$output" | head -n 1)
+    if [[ -z $holder ]] || ((waited >= lockWait)); then
+        echo "$output" >&2
+        exit 1
+    fi
+    ((waited % 30 == 0)) && echo "Waiting for the package lists: $holder"
+    sleep 5
+    ((waited += 5))
+done
+echo "$output"
 "${apt[@]}" install -y --no-install-recommends "${missing[@]}"
