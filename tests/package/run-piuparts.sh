@@ -54,8 +54,9 @@ status=0
 piuparts --distribution="$suite" --basetgz="$work/base.tar.gz" --keep-sources-list \
     --no-upgrade-test --tmpdir="$work" --log-file="$log" "${debs[@]}" >/dev/null 2>&1 ||
     status=$?
-# Its verdicts, and what it said went wrong.
-grep -E '^[0-9]+m[0-9.]+s (ERROR|FAIL|WARN|INFO: (PASS|Installation))' "$log" | tail -n 40 || true
+# Its verdicts, and what it said went wrong with the lines that follow (the files it names).
+awk '/^[0-9]+m[0-9.]+s / { show = $2 ~ /^(ERROR|FAIL|WARN)/ || / INFO: (PASS|Installation)/ } show' \
+    "$log" | tail -n 40
 ((status == 0)) || fail "piuparts failed (exit $status, log: $log)"
 grep -q 'PASS: All tests' "$log" || fail "piuparts did not say that all tests passed (log: $log)"
 echo "piuparts: passed"
