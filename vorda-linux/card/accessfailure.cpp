@@ -1,6 +1,7 @@
 #include "accessfailure.h"
 
-#include "bar.h"
+#include "devicelink.h"
+#include "failurecodes.h"
 #include "report.h"
 #include "textfile.h"
 
@@ -21,15 +22,6 @@ std::string lockdownMode(const std::filesystem::path &lockdownFile)
         return {};
     std::string mode = modes.substr(open + 1, close - open - 1);
     return mode == "none" ? std::string() : mode;
-}
-
-// The name of the driver bound to the device, or empty.
-std::string driverOf(const std::filesystem::path &deviceFolder)
-{
-    std::error_code error;
-    const std::filesystem::path target
-        = std::filesystem::read_symlink(deviceFolder / "driver", error);
-    return error ? std::string() : target.filename().string();
 }
 
 } // namespace

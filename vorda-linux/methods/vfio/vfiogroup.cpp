@@ -1,5 +1,6 @@
 #include "vfiogroup.h"
 
+#include "devicelink.h"
 #include "report.h"
 #include "sharedtable.h"
 
@@ -13,22 +14,15 @@
 namespace {
 
 // The groups this process has open, by node path.
-SharedTable<VfioGroup> &openGroups()
+SharedTable<std::string, VfioGroup> &openGroups()
 {
-    static SharedTable<VfioGroup> table;
+    static SharedTable<std::string, VfioGroup> table;
     return table;
 }
 
 constexpr const char *kIommuAdvice
     = "turn on VT-d (Intel) or AMD-Vi (AMD) in the firmware setup and boot Intel machines with "
       "intel_iommu=on (see README, \"Cards bound to vfio-pci\")";
-
-std::string linkName(const std::filesystem::path &link)
-{
-    std::error_code error;
-    const std::filesystem::path target = std::filesystem::read_symlink(link, error);
-    return error ? std::string() : target.filename().string();
-}
 
 // The devices of the group that are bound to a driver other than vfio-pci,
 // as "0000:01:02.0 (nvme)", for the reason of a group that is not viable.
@@ -37,7 +31,7 @@ std::string blockingDevices(const std::filesystem::path &groupDevices)
     std::string list;
     std::error_code error;
     for (const auto &entry : std::filesystem::directory_iterator(groupDevices, error)) {
-        const std::string driver = linkName(entry.path() / "driver");
+        const std::string driver = driverOf(entry.path());
         if (driver.empty() || driver == "vfio-pci")
             continue;
         if (!list.empty())
@@ -53,7 +47,7 @@ std::shared_ptr<VfioGroup> VfioGroup::join(
     const std::filesystem::path &deviceFolder, const std::filesystem::path &vfioFolder)
 {
     const std::string device = deviceFolder.filename().string();
-    const std::string number = linkName(deviceFolder / "iommu_group");
+    const std::string number = linkedName(deviceFolder / "iommu_group");
     if (number.empty()) {
         report(device,
             std::string("is bound to vfio-pci but belongs to no IOMMU group: the kernel runs "
@@ -133,15 +127,9 @@ std::shared_ptr<VfioGroup> VfioGroup::join(
         return nullptr;
     }
 
-    std::shared_ptr<VfioGroup> opened(
-        new VfioGroup(node, name, std::move(container), std::move(group)));
+    std::shared_ptr<VfioGroup> opened(new VfioGroup(name, std::move(container), std::move(group)));
     openGroups().add(node, opened);
     return opened;
-}
-
-VfioGroup::~VfioGroup()
-{
-    openGroups().forget(m_node);
 }
 
 FileDescriptor VfioGroup::openDevice(const std::string &device) const

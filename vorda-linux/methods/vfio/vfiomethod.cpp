@@ -1,5 +1,6 @@
 #include "vfiomethod.h"
 
+#include "devicelink.h"
 #include "vfiobar.h"
 #include "vfiodevice.h"
 
@@ -7,14 +8,6 @@
 #include <system_error>
 
 namespace {
-
-bool boundToVfio(const std::filesystem::path &deviceFolder)
-{
-    std::error_code error;
-    const std::filesystem::path driver
-        = std::filesystem::read_symlink(deviceFolder / "driver", error);
-    return !error && driver.filename() == "vfio-pci";
-}
 
 // The card's BARs share its device.
 class VfioCard : public CardAccess
@@ -40,7 +33,8 @@ AccessMethod vfioMethod(const std::filesystem::path &nodeFolder)
     return {"vfio",
         [nodeFolder](const std::filesystem::path &deviceFolder) {
             std::error_code error;
-            return boundToVfio(deviceFolder) && std::filesystem::exists(nodeFolder / "vfio", error);
+            return driverOf(deviceFolder) == "vfio-pci"
+                && std::filesystem::exists(nodeFolder / "vfio", error);
         },
         [nodeFolder](const std::filesystem::path &deviceFolder,
             const DeviceIdentity &) -> std::unique_ptr<CardAccess> {
