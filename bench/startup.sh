@@ -36,9 +36,12 @@ openbox --config-file tests/e2e/openbox-rc.xml >"$work/openbox.log" 2>&1 &
 pids+=($!)
 until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do sleep 0.01; done
 
-# CMake names where it put the program and the simulated library.
-tarnwell=(env LD_LIBRARY_PATH="$(sed -n 's/^sim_library_dir=//p' "$build/tarnwell-paths")"
-          "$(sed -n 's/^program=//p' "$build/tarnwell-paths")")
+# CMake names where it put the program and the simulated library. The
+# library's folder leads the loader's search for all three programs, so that
+# each pays the same look-ups for its shared libraries.
+export LD_LIBRARY_PATH
+LD_LIBRARY_PATH=$(sed -n 's/^sim_library_dir=//p' "$build/tarnwell-paths")
+tarnwell=$(sed -n 's/^program=//p' "$build/tarnwell-paths")
 # One run: appends "milliseconds-to-window peak-kilobytes" to the named file.
 measure() {
     local name=$1 title=$2
@@ -47,7 +50,7 @@ measure() {
         || { echo "$name:" >&2; cat "$work/$name.log" >&2; exit 1; }
 }
 run_all() {
-    measure tarnwell Tarnwell "${tarnwell[@]}"
+    measure tarnwell Tarnwell "$tarnwell"
     measure floor Floor "$build/bin/floorwindow"
     measure minimal Minimal "$build/bin/minimalwindow"
 }

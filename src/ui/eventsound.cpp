@@ -7,12 +7,14 @@
 namespace {
 
 // libcanberra and the sound libraries it brings are loaded at the first
-// sound, not at start-up: only a bell on Wayland sounds through it.
+// sound, not at start-up: only a bell on Wayland sounds through it. They stay
+// mapped after the close at exit, where the sound server's thread and the
+// drivers' exit handlers may still run their code.
 class Canberra
 {
 public:
     Canberra()
-        : m_library(dlopen("libcanberra.so.0", RTLD_NOW | RTLD_LOCAL))
+        : m_library(dlopen("libcanberra.so.0", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE))
     {
         if (!m_library)
             return;
