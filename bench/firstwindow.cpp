@@ -3,15 +3,19 @@
 // program's title and X reports it viewable. Then it asks the window to
 // close, as the window manager's close does, and waits for the program.
 //   Usage: firstwindow TITLE PROGRAM [ARGUMENT...]
-// Prints "MILLISECONDS PEAK-KILOBYTES" (the program's peak resident memory)
-// on stdout; exits 1 when no such window comes within 10 s or the program
-// fails.
+// Prints "MILLISECONDS PEAK-KILOBYTES CPU-MILLISECONDS" (the program's peak
+// resident memory, and its processor time over the whole run, which a busy
+// machine disturbs less than the time to the window) on stdout; exits 1 when
+// no such window comes within 10 s or the program fails. It returns once the
+// window manager has let the window go, so that the next launch does not
+// meet it still busy with this one.
 //
 // Driven by X events rather than by polling, so that the measure is late
 // only by an event's delivery and takes no processor from the program.
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -71,6 +75,12 @@ public:
 
     // The listed window of that title that is viewable now. A listed window
     // not yet viewable is watched, so that its mapping wakes the caller.
+    bool listed(xcb_window_t window)
+    {
+        const std::vector<xcb_window_t> windows = clients();
+        return std::find(windows.cbegin(), windows.cend(), window) != windows.cend();
+    }
+
     std::optional<xcb_window_t> viewable(const std::string &title)
     {
         for (const xcb_window_t window : clients()) {
@@ -208,6 +218,16 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "firstwindow: %s failed (status %d)\n", argv[2], status);
         return 1;
     }
-    std::printf("%.1f %ld\n", milliseconds, usage.ru_maxrss);
+    const auto cpu = [](const timeval &time) { return time.tv_sec * 1e3 + time.tv_usec / 1e3; };
+    const Clock::time_point gone = Clock::now() + std::chrono::seconds(2);
+    while (display.listed(*window) && Clock::now() < gone) {
+        if (display.drainQueued())
+            continue;
+        pollfd wait {display.fd(), POLLIN, 0};
+        poll(&wait, 1, 100);
+        display.drain();
+    }
+    std::printf("%.1f %ld %.1f\n", milliseconds, usage.ru_maxrss,
+        cpu(usage.ru_utime) + cpu(usage.ru_stime));
     return 0;
 }

@@ -10,7 +10,8 @@
 # On a shared machine, pin it to cores others leave alone, for example
 # taskset -c 12-14 bench/startup.sh 21.
 # bench/firstwindow.cpp takes each time, from the launch until the window
-# manager lists the window and X reports it viewable, from X's events.
+# manager lists the window and X reports it viewable, from X's events; it
+# also reads the peak RSS and the processor time of the whole run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-11}
@@ -32,6 +33,11 @@ Xvfb -displayfd "$display_fd" -screen 0 1280x1024x24 -nolisten tcp 2>"$work/xvfb
 pids+=($!)
 read -r -t 10 -u "$display_fd" number
 export DISPLAY=:$number QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=$work
+# A desktop session has a session bus. Without one, Qt's accessibility bridge
+# has libdbus try to start one: a fork of the whole program and a search for
+# dbus-launch, which the window waits for (15 to 18 ms, alike in every Qt
+# program). A bus address that refuses at once stands in for the session's.
+export DBUS_SESSION_BUS_ADDRESS=unix:path=$work/no-session-bus
 openbox --config-file tests/e2e/openbox-rc.xml >"$work/openbox.log" 2>&1 &
 pids+=($!)
 until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do sleep 0.01; done
@@ -42,36 +48,45 @@ until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
 export LD_LIBRARY_PATH
 LD_LIBRARY_PATH=$(sed -n 's/^sim_library_dir=//p' "$build/tarnwell-paths")
 tarnwell=$(sed -n 's/^program=//p' "$build/tarnwell-paths")
-# One run: appends "milliseconds-to-window peak-kilobytes" to the named file.
+# One run: appends "milliseconds-to-window peak-kilobytes cpu-milliseconds"
+# to the named file.
 measure() {
     local name=$1 title=$2
     shift 2
     "$build/bin/firstwindow" "$title" "$@" >>"$work/$name" 2>>"$work/$name.log" \
         || { echo "$name:" >&2; cat "$work/$name.log" >&2; exit 1; }
 }
-run_all() {
-    measure tarnwell Tarnwell "$tarnwell"
-    measure floor Floor "$build/bin/floorwindow"
-    measure minimal Minimal "$build/bin/minimalwindow"
+programs=(tarnwell floor minimal)
+declare -A titles=([tarnwell]=Tarnwell [floor]=Floor [minimal]=Minimal)
+declare -A commands=([tarnwell]=$tarnwell [floor]=$build/bin/floorwindow
+                     [minimal]=$build/bin/minimalwindow)
+# A round runs each program once, each round starting one further along, so
+# that none always follows the same one.
+round() {
+    local first=$1 i name
+    for ((i = 0; i < ${#programs[@]}; i++)); do
+        name=${programs[(first + i) % ${#programs[@]}]}
+        measure "$name" "${titles[$name]}" "${commands[$name]}"
+    done
 }
-# One round to warm the caches, then the three in turn.
-run_all
-: >"$work/tarnwell" >"$work/floor" >"$work/minimal"
-for ((i = 0; i < runs; i++)); do run_all; done
+# One round to warm the caches, then the rounds measured.
+round 0
+for name in "${programs[@]}"; do : >"$work/$name"; done
+for ((r = 0; r < runs; r++)); do round "$r"; done
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 column_of() { cut -d' ' -f"$2" "$work/$1"; }
 echo "runs each: $runs"
-for name in tarnwell floor minimal; do
-    printf '%-9s start-up (ms):     %s median %s\n' "$name" \
-        "$(column_of $name 1 | tr '\n' ' ')" "$(column_of $name 1 | median)"
-done
-for name in tarnwell floor minimal; do
-    printf '%-9s peak RSS (kB):     %s median %s\n' "$name" \
-        "$(column_of $name 2 | tr '\n' ' ')" "$(column_of $name 2 | median)"
+for field in "1 start-up (ms)" "2 peak RSS (kB)" "3 processor (ms)"; do
+    for name in "${programs[@]}"; do
+        printf '%-9s %-17s %s median %s\n' "$name" "${field#* }:" \
+            "$(column_of "$name" "${field%% *}" | tr '\n' ' ')" \
+            "$(column_of "$name" "${field%% *}" | median)"
+    done
 done
 for base in floor minimal; do
-    awk -v a="$(column_of tarnwell 1 | median)" -v b="$(column_of $base 1 | median)" \
-        -v c="$(column_of tarnwell 2 | median)" -v d="$(column_of $base 2 | median)" -v n="$base" \
-        'BEGIN { printf "ratio tarnwell/%-8s start-up %.3f, peak RSS %.3f\n", n ":", a / b, c / d }'
+    ratio() { awk -v a="$(column_of tarnwell "$1" | median)" -v b="$(column_of "$base" "$1" | median)" \
+        'BEGIN { printf "%.3f", a / b }'; }
+    printf 'ratio tarnwell/%-8s start-up %s, peak RSS %s, processor %s\n' "$base:" \
+        "$(ratio 1)" "$(ratio 2)" "$(ratio 3)"
 done
