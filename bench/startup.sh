@@ -7,8 +7,9 @@
 # that the machine's load falls on each alike.
 #   Usage: bench/startup.sh [RUNS]   (default 11; the build folder is
 #   $TARNWELL_BUILD_DIR or build)
-# On a shared machine, pin it to cores others leave alone, for example
-# taskset -c 12-14 bench/startup.sh 21.
+# On a shared machine, pin it to cores others use less, raise it and give it
+# more rounds, for example nice -n -15 taskset -c 12-14 bench/startup.sh 61;
+# a busy machine still moves the medians by several per cent from run to run.
 # bench/firstwindow.cpp takes each time, from the launch until the window
 # manager lists the window and X reports it viewable, from X's events; it
 # also reads the peak RSS and the processor time of the whole run.
