@@ -1,0 +1,118 @@
+#!/bin/bash
+# Boots Debian's generic kernel (the cloud kernel has no AMD IOMMU driver) under QEMU with AMD's
+# IOMMU, starts the real systemd-udevd with the VFIO udev rule, binds a stand-in card to vfio-pci
+# with the administrator's guide's commands, and lets a member of the rule's group read and write
+# region 3 of the card through the real card library. Passes when the IOMMU at work is AMD-Vi,
+# vfio-pci holds the card, and the member reads the card's ID PROM and writes a register back
+# while a user outside the group opens nothing.
+#
+# The stand-in card is the TEWS TPCI200 (1498:30C8), built on the PLX PCI 9030, with an IP-OCTAL
+# module whose ID PROM shows in region 3; the rule's IDs are pointed at it.
+#
+# Usage: run-amd-iommu-test.sh UDEVGUEST VFIORULE
+# Exits 0 on pass, 1 on failure, 77 when QEMU, the generic kernel, its VFIO modules, busybox or
+# udev is missing. GENERIC_KERNEL, QEMU, BUSYBOX and UDEVADM override where those are looked for.
+set -euo pipefail
+# shellcheck source=tests/kernel/bootlib.sh
+source "$(dirname "$0")/bootlib.sh"
+
+[[ $# -eq 2 && -x $1 && -r $2 ]] || fail "usage: $0 UDEVGUEST VFIORULE"
+guest=$(realpath "$1")
+rule=$2
+
+findBootTools amd64
+udevadm=${UDEVADM:-$(command -v udevadm || true)}
+[[ -n $udevadm && -x $udevadm ]] || skip "udevadm not found (udev)"
+flock=$(command -v flock) || skip "flock not found (util-linux)"
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/amdiommutest.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+cardVendor=0x1498
+cardDevice=0x30c8
+card=0000:00:04.0
+group=plxcard
+
+root=$work/root
+makeGuestRoot "$root" "$guest"
+mkdir -p "$root"/{run,lib/systemd,usr/bin,usr/lib/udev/rules.d}
+cp "$udevadm" "$root/bin/udevadm"
+copyLibraries "$root" "$udevadm"
+ln -s /bin/udevadm "$root/lib/systemd/systemd-udevd"
+# The rule takes a lock with util-linux's flock, which busybox lacks.
+cp "$flock" "$root/usr/bin/flock"
+copyLibraries "$root" "$flock"
+copyModules "$root" vfio_iommu_type1 vfio-pci
+sed "s/0x10b5:0x9050/$cardVendor:$cardDevice/" "$rule" >"$root/usr/lib/udev/rules.d/${rule##*/}"
+(($(diff "$rule" "$root/usr/lib/udev/rules.d/${rule##*/}" | grep -c '^>') == 1)) ||
+    fail "$rule does not name 0x10b5:0x9050 on one line"
+printf 'root:x:0:\n%s:x:4242:\nnogroup:x:65534:\n' "$group" >"$root/etc/group"
+printf 'root:x:0:0::/:/bin/sh\nnobody:x:65534:65534::/:/bin/false\n' >"$root/etc/passwd"
+
+cat >"$root/init" <<GUEST
+#!/bin/busybox sh
+/bin/busybox --install -s /bin
+mount -t proc proc /proc
+mount -t sysfs sysfs /sys
+mount -t devtmpfs devtmpfs /dev
+mount -t tmpfs tmpfs /run
+device=/sys/bus/pci/devices/$card
+echo AMDTEST START
+echo "AMDTEST IOMMU \$(ls /sys/class/iommu | xargs)"
+/lib/systemd/systemd-udevd --daemon
+while read -r module; do
+    insmod /modules/\$module.ko || echo "AMDTEST FAIL: insmod \$module"
+done </modules/order
+[ -e \$device/driver ] && echo $card >\$device/driver/unbind
+echo vfio-pci >\$device/driver_override
+echo $card >/sys/bus/pci/drivers_probe
+udevadm settle --timeout=60 || echo "AMDTEST FAIL: udev did not settle"
+echo "AMDTEST DRIVER \$(basename \$(readlink \$device/driver))"
+node=/dev/vfio/\$(basename \$(readlink \$device/iommu_group))
+echo "AMDTEST NODE \$(stat -c '%G %a' \$node)"
+/udevguest cards bound $cardVendor $cardDevice $group
+echo "AMDTEST EXIT"
+udevadm control --exit
+poweroff -f
+GUEST
+chmod +x "$root/init"
+packGuestRoot "$root" "$work/initrd.gz"
+
+console=$work/console.txt
+started=$EPOCHREALTIME
+status=0
+timeout --kill-after=10 240 "$qemu" -M q35,kernel-irqchip=split -accel tcg -nographic -no-reboot \
+    -m 256M -device amd-iommu,intremap=on \
+    -kernel "$KERNEL" -initrd "$work/initrd.gz" \
+    -append "console=ttyS0 quiet panic=-1" \
+    -nic none \
+    -device "tpci200,id=card,addr=${card##*:00:}" -device ipoctal232,bus=card.0 \
+    </dev/null 2>&1 | tr -d '\r' >"$console" || status=$?
+seconds=$(awk -v a="$started" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.1f", b - a }')
+echo "kernel $KERNEL, $("$qemu" --version | head -n 1), udev $("$udevadm" --version)"
+echo "=== guest console (boot and test took $seconds s) ==="
+sed -n '/AMDTEST START/,/^AMDTEST EXIT/p' "$console" | sed 's/^.*AMDTEST START/AMDTEST START/'
+grep -q '^AMDTEST EXIT' "$console" || {
+    tail -n 30 "$console"
+    fail "the test in the guest did not end (QEMU exit $status)"
+}
+
+failures=0
+check() {
+    local result=FAIL
+    grep -qx "$1" "$console" && result=ok
+    echo "CHECK $result: $2"
+    [[ $result == ok ]] || failures=$((failures + 1))
+}
+if grep -q '^AMDTEST FAIL' "$console"; then
+    echo "CHECK FAIL: every command in the guest did its work"
+    failures=$((failures + 1))
+fi
+# QEMU's AMD IOMMU shows as ivhd0; Intel's would be dmar0.
+check "AMDTEST IOMMU ivhd0" "the IOMMU at work is AMD-Vi, alone"
+check "AMDTEST DRIVER vfio-pci" "vfio-pci holds the card"
+check "AMDTEST NODE $group 660" "the rule gave the card's group node to $group, mode 0660"
+check "UDEVTEST SEEN bound cards member: 1 of 1 read and written; outsider: 0 opened" \
+    "a member reads region 3 of the card through VFIO and writes it; an outsider opens nothing"
+((failures == 0)) || fail "$failures checks failed"
+echo "PASS: VFIO under AMD's IOMMU"
