@@ -1,10 +1,15 @@
 #!/bin/bash
 # Boots Debian's generic kernel (the cloud kernel has no AMD IOMMU driver) under QEMU with AMD's
-# IOMMU, starts the real systemd-udevd with the VFIO udev rule, binds a stand-in card to vfio-pci
-# with the administrator's guide's commands, and lets a member of the rule's group read and write
-# region 3 of the card through the real card library. Passes when the IOMMU at work is AMD-Vi,
-# vfio-pci holds the card, and the member reads the card's ID PROM and writes a register back
-# while a user outside the group opens nothing.
+# IOMMU, starts the real systemd-udevd with the VFIO udev rule, and lets a member of the rule's
+# group read and write region 3 of a stand-in card bound to vfio-pci, through the real card library.
+# The card sits behind a PCIe-to-PCI bridge with an rtl8139, which is no card, in one IOMMU group;
+# the guest goes through the steps that once left a member holding the rtl8139: it takes the
+# rtl8139 away, binds the card to vfio-pci, brings the rtl8139 back with a rescan, binds it to
+# vfio-pci and takes it away again. Passes when the IOMMU at work is AMD-Vi, vfio-pci holds the
+# card, and the member reads the card's ID PROM and writes a register back exactly while the group
+# holds nothing but the bridge and the card, while a user outside the group opens nothing.
+# (Under Debian's 6.1 with an Intel IOMMU, the first attach of such a group after a removal is a
+# kernel BUG; see run-udev-test.sh.)
 #
 # The stand-in card is the TEWS TPCI200 (1498:30C8), built on the PLX PCI 9030, with an IP-OCTAL
 # module whose ID PROM shows in region 3; the rule's IDs are pointed at it.
@@ -30,7 +35,9 @@ trap 'rm -rf "$work"' EXIT
 
 cardVendor=0x1498
 cardDevice=0x30c8
-card=0000:00:04.0
+bridge=0000:00:06.0
+card=0000:01:01.0
+other=0000:01:02.0
 group=plxcard
 
 root=$work/root
@@ -56,21 +63,37 @@ mount -t proc proc /proc
 mount -t sysfs sysfs /sys
 mount -t devtmpfs devtmpfs /dev
 mount -t tmpfs tmpfs /run
-device=/sys/bus/pci/devices/$card
+devices=/sys/bus/pci/devices
+settle() { udevadm settle --timeout=60 || echo "AMDTEST FAIL: udev did not settle"; }
+# The administrator's guide's commands.
+bind() {
+    [ -e \$devices/\$1/driver ] && echo \$1 >\$devices/\$1/driver/unbind
+    echo vfio-pci >\$devices/\$1/driver_override
+    echo \$1 >/sys/bus/pci/drivers_probe
+}
+cards() { /udevguest cards \$1 $cardVendor $cardDevice $group; }
 echo AMDTEST START
 echo "AMDTEST IOMMU \$(ls /sys/class/iommu | xargs)"
 /lib/systemd/systemd-udevd --daemon
 while read -r module; do
     insmod /modules/\$module.ko || echo "AMDTEST FAIL: insmod \$module"
 done </modules/order
-[ -e \$device/driver ] && echo $card >\$device/driver/unbind
-echo vfio-pci >\$device/driver_override
-echo $card >/sys/bus/pci/drivers_probe
-udevadm settle --timeout=60 || echo "AMDTEST FAIL: udev did not settle"
-echo "AMDTEST DRIVER \$(basename \$(readlink \$device/driver))"
-node=/dev/vfio/\$(basename \$(readlink \$device/iommu_group))
-echo "AMDTEST NODE \$(stat -c '%G %a' \$node)"
-/udevguest cards bound $cardVendor $cardDevice $group
+echo 1 >\$devices/$other/remove
+settle
+bind $card
+settle
+echo "AMDTEST DRIVER \$(basename \$(readlink \$devices/$card/driver))"
+echo "AMDTEST NODE \$(stat -c '%G %a' /dev/vfio/\$(basename \$(readlink \$devices/$card/iommu_group)))"
+cards bound
+echo 1 >/sys/bus/pci/rescan
+settle
+cards other-rescanned
+bind $other
+settle
+cards other-bound
+echo 1 >\$devices/$other/remove
+settle
+cards other-removed
 echo "AMDTEST EXIT"
 udevadm control --exit
 poweroff -f
@@ -86,7 +109,9 @@ timeout --kill-after=10 240 "$qemu" -M q35,kernel-irqchip=split -accel tcg -nogr
     -kernel "$KERNEL" -initrd "$work/initrd.gz" \
     -append "console=ttyS0 quiet panic=-1" \
     -nic none \
-    -device "tpci200,id=card,addr=${card##*:00:}" -device ipoctal232,bus=card.0 \
+    -device "pcie-pci-bridge,id=bridge,addr=${bridge##*:00:}" \
+    -device tpci200,id=card,bus=bridge,addr=1 -device ipoctal232,bus=card.0 \
+    -device rtl8139,bus=bridge,addr=2 \
     </dev/null 2>&1 | tr -d '\r' >"$console" || status=$?
 seconds=$(awk -v a="$started" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.1f", b - a }')
 echo "kernel $KERNEL, $("$qemu" --version | head -n 1), udev $("$udevadm" --version)"
@@ -113,6 +138,12 @@ check "AMDTEST IOMMU ivhd0" "the IOMMU at work is AMD-Vi, alone"
 check "AMDTEST DRIVER vfio-pci" "vfio-pci holds the card"
 check "AMDTEST NODE $group 660" "the rule gave the card's group node to $group, mode 0660"
 check "UDEVTEST SEEN bound cards member: 1 of 1 read and written; outsider: 0 opened" \
-    "a member reads region 3 of the card through VFIO and writes it; an outsider opens nothing"
+    "the rtl8139 away: a member reads region 3 of the card through VFIO and writes it; an outsider opens nothing"
+check "UDEVTEST SEEN other-rescanned cards member: 0 of 1 read and written; outsider: 0 opened" \
+    "the rtl8139 back in the group: the member reaches nothing"
+check "UDEVTEST SEEN other-bound cards member: 0 of 1 read and written; outsider: 0 opened" \
+    "the rtl8139 bound to vfio-pci: the member still reaches nothing"
+check "UDEVTEST SEEN other-removed cards member: 1 of 1 read and written; outsider: 0 opened" \
+    "the rtl8139 gone: the member reads and writes the card again"
 ((failures == 0)) || fail "$failures checks failed"
 echo "PASS: VFIO under AMD's IOMMU"
