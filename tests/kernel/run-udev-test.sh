@@ -11,6 +11,7 @@
 # - on the second bridge: takes the rtl8139 away, binds the card to vfio-pci, brings the rtl8139
 #   back with a rescan, binds it to vfio-pci, triggers the events an install triggers, and takes
 #   it away again: the group node is the group's only while the group holds nothing but the card;
+#   a node given to another user stays that user's;
 # - runs the package's postrm with the rules gone, and unbinds the cards: nothing is left to a
 #   member of the group.
 # After each step a member of the group and a user outside it try the cards through the real card
@@ -155,6 +156,12 @@ node retriggered $cardB
 echo 1 >\$devices/$other/remove
 settle
 node other-removed $cardB
+# A node that another user was given (a virtual machine's) stays that user's.
+nodeA=/dev/vfio/\$(basename \$(readlink \$devices/${cardsA%% *}/iommu_group))
+chown 4243:4243 \$nodeA && chmod 0600 \$nodeA
+udevadm trigger --action=add --subsystem-match=pci
+settle
+echo "UDEVTEST OTHER-OWNER \$(stat -c '%u:%g %a' \$nodeA)"
 
 rm /usr/lib/udev/rules.d/*
 sh /postrm remove
@@ -240,8 +247,11 @@ result=FAIL
 verdict $result "the cards' enable counts are 1 after one add and after four (once: $once; four times: $four)"
 
 result=FAIL
-grep -q "^tarnwell: took the cards back from the group $group: 5 files" "$console" && result=ok
-verdict $result "the postrm says it took back the three cards' resource3 and both group nodes"
+grep -q "^tarnwell: took the cards back from the group $group: 4 files" "$console" && result=ok
+verdict $result "the postrm says it took back the three cards' resource3 and the group node it had"
+result=FAIL
+grep -qx "UDEVTEST OTHER-OWNER 4243:4243 600" "$console" && result=ok
+verdict $result "a group node given to another user is left to that user"
 for card in $cards; do
     result=FAIL
     grep -qx "UDEVTEST RESOURCE3 $card root 600" "$console" && result=ok
@@ -273,8 +283,8 @@ expectStep retriggered "node member: refused; outsider: refused" \
     "the install's adds and a change give the node to nobody"
 expectStep other-removed "node member: opens; outsider: refused" \
     "the other device gone: the node is the group's again"
-expectStep postrm-a "node member: refused; outsider: refused" "the postrm took the first node back"
-expectStep postrm-b "node member: refused; outsider: refused" "the postrm took the second node back"
+expectStep postrm-a "node member: refused; outsider: refused" "the other user's node stays closed"
+expectStep postrm-b "node member: refused; outsider: refused" "the postrm took the node back"
 expectStep unbound "cards member: 0 of 3 read and written; outsider: 0 opened" \
     "the cards unbound after the postrm: their resource files reach nothing either"
 
