@@ -60,9 +60,13 @@ makeGuestRoot() {
 # copyModules ROOT MODULE...: the kernel's modules and those they need, each unpacked (busybox's
 # insmod reads plain files) into ROOT/modules, and their names in loading order in
 # ROOT/modules/order. A module built into this kernel (trixie's vfio_virqfd) is passed over.
-# Signatures come along, so a locked-down kernel takes them.
+# Signatures come along, so a locked-down kernel takes them. The modules are looked for beside
+# KERNEL: PREFIX/boot/vmlinuz-VERSION has them in PREFIX/lib/modules/VERSION or, in a root
+# without the /lib link, PREFIX/usr/lib/modules/VERSION (another release's kernel unpacked).
 copyModules() {
-    local root=$1 folder=/lib/modules/${KERNEL##*/vmlinuz-} module pattern line file name
+    local root=$1 prefix=${KERNEL%/boot/vmlinuz-*} version=${KERNEL##*/vmlinuz-}
+    local folder=$prefix/lib/modules/$version module pattern line file name
+    [[ -d $folder ]] || folder=$prefix/usr/lib/modules/$version
     shift
     [[ -r $folder/modules.dep ]] || skip "no $folder/modules.dep"
     mkdir -p "$root/modules"

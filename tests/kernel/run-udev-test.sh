@@ -135,8 +135,9 @@ cards bound-a
 node bound-a ${cardsA%% *}
 
 # Once a device of a group behind a PCIe-to-PCI bridge has been removed, the next attach of that
-# group to a container is a kernel BUG in Debian's 6.1 with an Intel IOMMU (list_del corruption
-# in device_block_translation); so from here on a member opens the group nodes, attaches nothing.
+# group to a container is a kernel BUG in Debian 12's 6.1 with an Intel IOMMU (list_del
+# corruption in device_block_translation; 6.12 is free of it). So from here on a member opens the
+# group nodes, and attaches the cards' groups through the library only on other kernels.
 echo 1 >\$devices/$other/remove
 settle
 bind $cardB vfio-pci
@@ -156,6 +157,7 @@ node retriggered $cardB
 echo 1 >\$devices/$other/remove
 settle
 node other-removed $cardB
+case \$(uname -r) in 6.1.*) ;; *) cards other-removed ;; esac
 # A node that another user was given (a virtual machine's) stays that user's.
 nodeA=/dev/vfio/\$(basename \$(readlink \$devices/${cardsA%% *}/iommu_group))
 chown 4243:4243 \$nodeA && chmod 0600 \$nodeA
@@ -283,6 +285,10 @@ expectStep retriggered "node member: refused; outsider: refused" \
     "the install's adds and a change give the node to nobody"
 expectStep other-removed "node member: opens; outsider: refused" \
     "the other device gone: the node is the group's again"
+if [[ ${KERNEL##*/vmlinuz-} != 6.1.* ]]; then
+    expectStep other-removed "cards member: 3 of 3 read and written; outsider: 0 opened" \
+        "the other device gone: a member reaches the card beside it through VFIO again"
+fi
 expectStep postrm-a "node member: refused; outsider: refused" "the other user's node stays closed"
 expectStep postrm-b "node member: refused; outsider: refused" "the postrm took the node back"
 expectStep unbound "cards member: 0 of 3 read and written; outsider: 0 opened" \
