@@ -57,6 +57,25 @@ makeGuestRoot() {
     done
 }
 
+# addUdev ROOT GROUP: sets udevadm and puts it in the guest's root (it is systemd-udevd by that
+# name) with its libraries, util-linux's flock (the VFIO rule takes a lock with it; busybox lacks
+# it), an empty rules folder, and the users root and nobody and the group GROUP (gid 4242). Skips
+# when udevadm or flock is missing; UDEVADM overrides where udevadm is looked for.
+addUdev() {
+    local root=$1 group=$2 flock
+    udevadm=${UDEVADM:-$(command -v udevadm || true)}
+    [[ -n $udevadm && -x $udevadm ]] || skip "udevadm not found (udev)"
+    flock=$(command -v flock) || skip "flock not found (util-linux)"
+    mkdir -p "$root"/{run,lib/systemd,usr/bin,usr/lib/udev/rules.d}
+    cp "$udevadm" "$root/bin/udevadm"
+    copyLibraries "$root" "$udevadm"
+    ln -s /bin/udevadm "$root/lib/systemd/systemd-udevd"
+    cp "$flock" "$root/usr/bin/flock"
+    copyLibraries "$root" "$flock"
+    printf 'root:x:0:\n%s:x:4242:\nnogroup:x:65534:\n' "$group" >"$root/etc/group"
+    printf 'root:x:0:0::/:/bin/sh\nnobody:x:65534:65534::/:/bin/false\n' >"$root/etc/passwd"
+}
+
 # copyModules ROOT MODULE...: the kernel's modules and those they need, each unpacked (busybox's
 # insmod reads plain files) into ROOT/modules, and their names in loading order in
 # ROOT/modules/order. A module built into this kernel (trixie's vfio_virqfd) is passed over.

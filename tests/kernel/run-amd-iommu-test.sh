@@ -26,9 +26,6 @@ guest=$(realpath "$1")
 rule=$2
 
 findBootTools amd64
-udevadm=${UDEVADM:-$(command -v udevadm || true)}
-[[ -n $udevadm && -x $udevadm ]] || skip "udevadm not found (udev)"
-flock=$(command -v flock) || skip "flock not found (util-linux)"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/amdiommutest.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -42,19 +39,11 @@ group=plxcard
 
 root=$work/root
 makeGuestRoot "$root" "$guest"
-mkdir -p "$root"/{run,lib/systemd,usr/bin,usr/lib/udev/rules.d}
-cp "$udevadm" "$root/bin/udevadm"
-copyLibraries "$root" "$udevadm"
-ln -s /bin/udevadm "$root/lib/systemd/systemd-udevd"
-# The rule takes a lock with util-linux's flock, which busybox lacks.
-cp "$flock" "$root/usr/bin/flock"
-copyLibraries "$root" "$flock"
+addUdev "$root" "$group"
 copyModules "$root" vfio_iommu_type1 vfio-pci
 sed "s/0x10b5:0x9050/$cardVendor:$cardDevice/" "$rule" >"$root/usr/lib/udev/rules.d/${rule##*/}"
 (($(diff "$rule" "$root/usr/lib/udev/rules.d/${rule##*/}" | grep -c '^>') == 1)) ||
     fail "$rule does not name 0x10b5:0x9050 on one line"
-printf 'root:x:0:\n%s:x:4242:\nnogroup:x:65534:\n' "$group" >"$root/etc/group"
-printf 'root:x:0:0::/:/bin/sh\nnobody:x:65534:65534::/:/bin/false\n' >"$root/etc/passwd"
 
 cat >"$root/init" <<GUEST
 #!/bin/busybox sh

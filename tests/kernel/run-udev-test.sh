@@ -37,8 +37,6 @@ vfioRule=$3
 postrm=$4
 
 findBootTools
-udevadm=${UDEVADM:-$(command -v udevadm || true)}
-[[ -n $udevadm && -x $udevadm ]] || skip "udevadm not found (udev)"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/udevtest.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -56,20 +54,11 @@ beside=0000:00:03.0
 cards="$cardsA $cardB"
 group=plxcard
 
-# The guest: busybox, udevadm (which is systemd-udevd by that name), the test program, each with
-# its libraries, the VFIO modules, flock and the postrm.
+# The guest: busybox, the test program with its libraries, udev, the VFIO modules and the postrm.
 root=$work/root
 makeGuestRoot "$root" "$guest"
-mkdir -p "$root"/{run,lib/systemd,usr/lib/udev/rules.d}
-cp "$udevadm" "$root/bin/udevadm"
-copyLibraries "$root" "$udevadm"
-ln -s /bin/udevadm "$root/lib/systemd/systemd-udevd"
+addUdev "$root" "$group"
 copyModules "$root" vfio_iommu_type1 vfio-pci
-# The VFIO rule takes a lock with util-linux's flock, which busybox lacks.
-flock=$(command -v flock) || skip "flock not found (util-linux)"
-mkdir -p "$root/usr/bin"
-cp "$flock" "$root/usr/bin/flock"
-copyLibraries "$root" "$flock"
 cp "$postrm" "$root/postrm"
 
 # The rules as written, but for the emulated cards' IDs.
@@ -82,8 +71,6 @@ sed -e "s/ATTR{vendor}!=\"0x10b5\"/ATTR{vendor}!=\"$cardVendor\"/" \
 sed "s/0x10b5:0x9050/$cardVendor:$cardDevice/" "$vfioRule" >"$rules/${vfioRule##*/}"
 (($(diff "$vfioRule" "$rules/${vfioRule##*/}" | grep -c '^>') == 1)) ||
     fail "$vfioRule does not name 0x10b5:0x9050 on one line"
-printf 'root:x:0:\n%s:x:4242:\nnogroup:x:65534:\n' "$group" >"$root/etc/group"
-printf 'root:x:0:0::/:/bin/sh\nnobody:x:65534:65534::/:/bin/false\n' >"$root/etc/passwd"
 
 cat >"$root/init" <<GUEST
 #!/bin/busybox sh
