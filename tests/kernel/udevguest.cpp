@@ -27,7 +27,6 @@
 #include <grp.h>
 #include <string>
 #include <unistd.h>
-#include <utility>
 #include <vector>
 
 namespace {
@@ -48,8 +47,8 @@ int workCards(int32_t vendor, int32_t device, bool readAndWrite)
         } else if (!carrierIdentityRead(card)) {
             std::fprintf(stderr, "card %d: region 3 does not read the ID PROM\n", index);
         } else if (!carrierRegisterWrittenBack(card)) {
-            std::fprintf(stderr, "card %d: a register written in region 3 does not read back\n",
-                index);
+            std::fprintf(
+                stderr, "card %d: a register written in region 3 does not read back\n", index);
         } else {
             ++worked;
         }
@@ -110,12 +109,13 @@ int main(int argc, char *argv[])
         const auto vendor = static_cast<int32_t>(std::strtol(argv[3], nullptr, 16));
         const auto device = static_cast<int32_t>(std::strtol(argv[4], nullptr, 16));
         const std::vector<gid_t> member = membersGroups(argv[5]);
-        const UserRun memberRun = runAsUser(
-            nobody, nobody, member, [=] { return workCards(vendor, device, true); });
+        const UserRun memberRun
+            = runAsUser(nobody, nobody, member, [=] { return workCards(vendor, device, true); });
         showSaid(step, "member", memberRun);
         const UserRun outsiderRun
             = runAsUser(nobody, nobody, {}, [=] { return workCards(vendor, device, false); });
-        std::printf("UDEVTEST SEEN %s cards member: %d of %d read and written; outsider: %d opened\n",
+        std::printf(
+            "UDEVTEST SEEN %s cards member: %d of %d read and written; outsider: %d opened\n",
             step.c_str(), memberRun.exited ? memberRun.exitCode : -1,
             PLX9052_CountCards(vendor, device), outsiderRun.exited ? outsiderRun.exitCode : -1);
         return EXIT_SUCCESS;
