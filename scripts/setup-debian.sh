@@ -2,17 +2,18 @@
 # Installs the Debian packages that the named purposes need, only those
 # missing, with sudo when not root.   Usage: setup-debian.sh build|demo|test|bench ...
 # Every name is one that Debian 12 (bookworm) and Debian 13 (trixie) both have;
-# libclang-rt-dev and linux-image-cloud-amd64 follow each release's own clang
-# and kernel.
+# libclang-rt-dev, linux-image-cloud-amd64 and linux-image-amd64 follow each
+# release's own clang and kernels.
 set -euo pipefail
 
 declare -A packages=(
     [build]="cmake ninja-build g++ qt6-base-dev scdoc pkg-config libfontconfig-dev libcanberra-dev fonts-wqy-microhei"
     [demo]="qt6-wayland"
-    [bench]="xvfb xauth openbox xdotool x11-utils time"
+    [bench]="xvfb xauth openbox x11-utils libxcb1-dev"
     [test]="libbenchmark-dev clang libclang-rt-dev xvfb xauth openbox xdotool xclip x11-utils
-            imagemagick python3 pkg-config qemu-system-x86 linux-image-cloud-amd64 busybox-static cpio
-            udev build-essential dpkg-dev debhelper lintian mmdebstrap piuparts appstream desktop-file-utils
+            imagemagick python3 pkg-config qemu-system-x86 linux-image-cloud-amd64 linux-image-amd64
+            busybox-static cpio udev build-essential dpkg-dev debhelper lintian mmdebstrap piuparts
+            appstream desktop-file-utils
             weston qt6-wayland fonts-dejavu-core fonts-wqy-zenhei fonts-noto-cjk fonts-arphic-uming
             fonts-droid-fallback sound-theme-freedesktop x11-xserver-utils
             dbus at-spi2-core python3-pyatspi"
