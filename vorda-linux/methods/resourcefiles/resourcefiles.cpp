@@ -1,16 +1,17 @@
-#include "card.h"
+#include "resourcefiles.h"
 
-#include "accessfailure.h"
+#include "decodingenable.h"
+#include "decodingshares.h"
 #include "devicefile.h"
 #include "filebar.h"
 #include "iobar.h"
 #include "memorybar.h"
 #include "report.h"
+#include "resourcetable.h"
 #include "textfile.h"
 #include "unopenedbar.h"
-#include "wordrule.h"
 
-#include <cstdio>
+#include <array>
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <string>
@@ -20,6 +21,32 @@
 #include <vector>
 
 namespace {
+
+using Bars = std::array<std::unique_ptr<Bar>, kBarCount>;
+
+class ResourceFilesCard : public CardAccess
+{
+public:
+    ResourceFilesCard(std::shared_ptr<DecodingEnable> decoding, Bars bars)
+        : m_decoding(std::move(decoding))
+        , m_bars(std::move(bars))
+    { }
+
+    Bar *bar(int region) override { return m_bars[region].get(); }
+
+private:
+    // Declared before the BARs so that they are released before decoding is
+    // given back.
+    std::shared_ptr<DecodingEnable> m_decoding;
+    Bars m_bars;
+};
+
+// The decoding that the open cards took, one per device in this process.
+DecodingShares &decodingShares()
+{
+    static DecodingShares shares;
+    return shares;
+}
 
 // sysfs turns the reads, writes and mappings of a resource file into bus
 // cycles and keeps them inside the BAR. Any other file only stands for a BAR
@@ -43,30 +70,13 @@ std::unique_ptr<Bar> makeBar(const std::string &device, const std::filesystem::p
         device, path, std::move(file), resource.start, resource.length);
 }
 
-} // namespace
-
-Card::Card(std::string device, std::filesystem::path folder, DeviceIdentity identity,
-    std::shared_ptr<DecodingEnable> decoding, Bars bars)
-    : m_device(std::move(device))
-    , m_folder(std::move(folder))
-    , m_identity(std::move(identity))
-    , m_decoding(std::move(decoding))
-    , m_bars(std::move(bars))
-{ }
-
-std::unique_ptr<Card> Card::open(const std::filesystem::path &deviceFolder, DecodingShares &shares)
+// Opens the resourceN file of every BAR that the device's `resource` file
+// lists, then turns decoding on where it is off, unless another handle of
+// the device holds it.
+std::unique_ptr<CardAccess> openResourceFiles(
+    const std::filesystem::path &deviceFolder, const DeviceIdentity &identity)
 {
     const std::string device = deviceFolder.filename().string();
-
-    // First, so that every file opened by path below is this device's as
-    // long as the descriptor finds it present at the end.
-    const std::filesystem::path configFile = deviceFolder / "config";
-    int identityError = 0;
-    std::optional<DeviceIdentity> identity = DeviceIdentity::open(configFile, identityError);
-    if (!identity) {
-        reportSystemError(device, "cannot open", configFile, identityError);
-        return nullptr;
-    }
 
     const std::filesystem::path resourceFile = deviceFolder / "resource";
     std::string text;
@@ -111,87 +121,22 @@ std::unique_ptr<Card> Card::open(const std::filesystem::path &deviceFolder, Deco
         return nullptr;
     }
 
-    std::shared_ptr<DecodingEnable> decoding = shares.find(identity->key());
+    std::shared_ptr<DecodingEnable> decoding = decodingShares().find(identity.key());
     if (!decoding) {
         std::optional<DecodingEnable> taken = DecodingEnable::take(
-            device, deviceFolder / "enable", identity->command(), neededDecoding);
+            device, deviceFolder / "enable", identity.command(), neededDecoding);
         if (!taken)
             return nullptr;
         decoding = std::make_shared<DecodingEnable>(std::move(*taken));
-        shares.keep(identity->key(), decoding);
+        decodingShares().keep(identity.key(), decoding);
     }
-    if (const int error = identity->present(); error != 0) {
-        reportSystemError(device, "lost", configFile, error);
-        return nullptr;
-    }
-    return std::make_unique<Card>(
-        device, deviceFolder, std::move(*identity), std::move(decoding), std::move(bars));
-}
-
-namespace {
-
-std::string barName(int32_t region)
-{
-    return "BAR " + std::to_string(region);
+    return std::make_unique<ResourceFilesCard>(std::move(decoding), std::move(bars));
 }
 
 } // namespace
 
-Bar *Card::barFor(int32_t region, int32_t offset)
+AccessMethod resourceFilesMethod()
 {
-    Bar *bar = region >= 0 && region < kBarCount ? m_bars[region].get() : nullptr;
-    if (!bar) {
-        m_error = m_device + ": the card has no " + barName(region);
-        return nullptr;
-    }
-    if (!wordFits(offset, bar->length())) {
-        char where[32];
-        std::snprintf(where, sizeof where, offset < 0 ? "-%#x" : "%#x",
-            offset < 0 ? 0u - static_cast<unsigned>(offset) : static_cast<unsigned>(offset));
-        m_error = m_device + ": the word at offset " + where + " is not inside " + barName(region)
-            + " (" + std::to_string(bar->length()) + " bytes)";
-        return nullptr;
-    }
-    return bar;
-}
-
-void Card::fail(const std::string &access, int error)
-{
-    m_error = accessFailure(m_device, m_folder, access, error);
-}
-
-Bar *Card::reachable(int32_t region, int32_t offset, const char *access)
-{
-    if (const int error = m_identity.present(); error != 0) {
-        fail(access + (" " + barName(region)), error);
-        return nullptr;
-    }
-    return barFor(region, offset);
-}
-
-uint16_t Card::readWord(int32_t region, int32_t offset)
-{
-    Bar *bar = reachable(region, offset, "reading");
-    uint16_t word = kNothingRead;
-    if (!bar)
-        return word;
-    if (const int error = bar->read(static_cast<uint64_t>(offset), word); error != 0) {
-        fail("reading " + barName(region), error);
-        return kNothingRead;
-    }
-    return word;
-}
-
-void Card::writeWord(int32_t region, int32_t offset, uint16_t value)
-{
-    Bar *bar = reachable(region, offset, "writing");
-    if (!bar)
-        return;
-    if (const int error = bar->write(static_cast<uint64_t>(offset), value); error != 0)
-        fail("writing " + barName(region), error);
-}
-
-std::optional<std::string> Card::takeError()
-{
-    return std::exchange(m_error, std::nullopt);
+    return {
+        "resource files", [](const std::filesystem::path &) { return true; }, openResourceFiles};
 }

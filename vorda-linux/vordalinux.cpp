@@ -1,11 +1,10 @@
-// The exported face of the card library for real cards, reached through
-// the kernel's sysfs PCI folder.
-#include "accessmethod.h"
+// The exported face of the card library for real cards on Linux, found on
+// the kernel's sysfs PCI bus and reached by the methods of methodtable.h.
 #include "card.h"
 #include "countedcards.h"
-#include "decodingshares.h"
 #include "devicefolder.h"
 #include "handletable.h"
+#include "methodtable.h"
 #include "plx9052.h"
 #include "report.h"
 #include "sysfsbus.h"
@@ -34,12 +33,6 @@ CountedCards &countedCards()
 {
     static CountedCards cards;
     return cards;
-}
-
-DecodingShares &decodingShares()
-{
-    static DecodingShares shares;
-    return shares;
 }
 
 std::string idText(int32_t vendorId, int32_t deviceId)
@@ -120,8 +113,7 @@ int16_t PLX9052_Open(
                     + " found)");
             return 0;
         }
-        std::unique_ptr<Card> card = openCard(
-            devices[static_cast<std::size_t>(cardIndex)].folder, "/dev/vfio", decodingShares());
+        std::unique_ptr<Card> card = openCard(devices[static_cast<std::size_t>(cardIndex)].folder);
         if (!card)
             return 0;
         *handleSlot = openCards().insert(std::move(card));

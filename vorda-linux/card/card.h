@@ -1,38 +1,31 @@
 #pragma once
 
+#include "accessmethod.h"
 #include "bar.h"
-#include "decodingenable.h"
-#include "decodingshares.h"
 #include "deviceidentity.h"
-#include "resourcetable.h"
 
-#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 
-// An open card: the device it was opened on, its BARs, numbered as regions 0
-// to 5, and the decoding it shares with the device's other handles. Every
-// access is checked here, once, before it reaches a BAR: once the device has
-// left the bus, none does. An access that fails keeps its reason until
-// takeError.
+// An open card: the device it was opened on and its BARs as its access
+// method reached them. Every access is checked here, once, before it reaches
+// a BAR: once the device has left the bus, none does. An access that fails
+// keeps its reason until takeError.
 class Card
 {
 public:
-    using Bars = std::array<std::unique_ptr<Bar>, kBarCount>;
-
     Card(std::string device, std::filesystem::path folder, DeviceIdentity identity,
-        std::shared_ptr<DecodingEnable> decoding, Bars bars);
+        std::unique_ptr<CardAccess> access);
 
-    // Holds the device by its `config` file, opens the resourceN file of
-    // every BAR that the device's `resource` file lists, then turns decoding
-    // on where it is off, unless another handle of the device holds it.
+    // Holds the device by its `config` file, has method open the card, and
+    // checks that the device is still the one the files were opened on.
     // Nothing, after one line on stderr naming the device, the file and the
     // reason, when any step fails.
     static std::unique_ptr<Card> open(
-        const std::filesystem::path &deviceFolder, DecodingShares &shares);
+        const std::filesystem::path &deviceFolder, const AccessMethod &method);
 
     // 0xFFFF, and a write does nothing, when the access fails: a region
     // without a BAR, an offset whose word is not wholly inside the BAR, or a
@@ -53,9 +46,8 @@ private:
     std::filesystem::path m_folder;
     std::optional<std::string> m_error;
 
+    // Declared before the access so that the device is held until the card
+    // has closed.
     DeviceIdentity m_identity;
-    // Declared before the BARs so that they are released before decoding is
-    // given back.
-    std::shared_ptr<DecodingEnable> m_decoding;
-    Bars m_bars;
+    std::unique_ptr<CardAccess> m_access;
 };
