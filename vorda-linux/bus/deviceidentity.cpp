@@ -10,6 +10,7 @@
 namespace {
 
 constexpr off_t kCommandOffset = 4;
+constexpr off_t kFirstBarOffset = 0x10;
 
 } // namespace
 
@@ -42,4 +43,14 @@ std::optional<uint16_t> DeviceIdentity::command() const
         return std::nullopt;
     // Configuration space is little-endian.
     return static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
+}
+
+std::optional<uint32_t> DeviceIdentity::barRegister(int index) const
+{
+    unsigned char bytes[4];
+    if (index < 0 || index > 5
+        || pread(m_file.get(), bytes, sizeof bytes, kFirstBarOffset + 4 * index) != sizeof bytes)
+        return std::nullopt;
+    return static_cast<uint32_t>(bytes[0] | bytes[1] << 8 | bytes[2] << 16)
+        | static_cast<uint32_t>(bytes[3]) << 24;
 }
