@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -51,6 +52,7 @@ private slots:
     void barWhoseFileCannotBeOpenedFailsEachAccess_data();
     void barWhoseFileCannotBeOpenedFailsEachAccess();
     void memoryBarInAShortFileFailsEveryAccessAndSaysWhyOnce();
+    void barWhoseEndWrapsThePositionIsRefused();
     void closeGivesBackTheDecodingOpenTurnedOn_data();
     void closeGivesBackTheDecodingOpenTurnedOn();
 };
@@ -312,6 +314,41 @@ void TestCardAccess::memoryBarInAShortFileFailsEveryAccessAndSaysWhyOnce()
             .toLatin1());
     QCOMPARE(tree.fileBytes(kAddress, 3), before);
     QCOMPARE(card->readWord(0, 0), FixtureTree::patternWord(kAddress, 0, 0));
+}
+
+// A `resource` line ending at 2^64 - 1 gives a length whose sum with the BAR's
+// position in its file wraps: the file must still be found short, and a write
+// far out must not grow it.
+void TestCardAccess::barWhoseEndWrapsThePositionIsRefused()
+{
+    FixtureTree tree;
+    tree.addDevice(kAddress, 0x10b5, 0x9050, {{3, FixtureBarKind::Memory, 0x10, 0x100}});
+    QVERIFY(tree.isValid());
+    QFile resource(tree.devicePath(kAddress) + QStringLiteral("/resource"));
+    QVERIFY(resource.open(QIODevice::ReadOnly));
+    QList<QByteArray> lines = resource.readAll().split('\n');
+    resource.close();
+    const QList<QByteArray> fields = lines[3].split(' ');
+    QCOMPARE(fields.size(), 3);
+    lines[3] = fields[0] + " 0xffffffffffffffff " + fields[2];
+    QVERIFY(resource.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QVERIFY(resource.write(lines.join('\n')) > 0);
+    resource.close();
+    const QByteArray before = tree.fileBytes(kAddress, 3);
+    const std::unique_ptr<Card> card = openCard(tree);
+    QVERIFY(card);
+
+    StderrCapture capture;
+    card->writeWord(3, 0x10000, kWritten);
+    QCOMPARE(card->takeError(),
+        kAddress.toStdString() + ": writing BAR 3 failed: the file is shorter than the BAR");
+    QCOMPARE(QFileInfo(tree.resourcePath(kAddress, 3)).size(), before.size());
+    QCOMPARE(tree.fileBytes(kAddress, 3), before);
+    QCOMPARE(capture.text(),
+        ("libvorda: " + kAddress + ": cannot reach " + tree.resourcePath(kAddress, 3)
+            + ": the file holds " + QString::number(before.size())
+            + " bytes, the BAR needs more than 18446744073709551615\n")
+            .toLatin1());
 }
 
 void TestCardAccess::closeGivesBackTheDecodingOpenTurnedOn_data()
