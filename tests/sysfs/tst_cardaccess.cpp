@@ -1,6 +1,7 @@
 // An open card's BARs: where each word lands in the resource files, what is
 // refused, and what Open checks and changes on the device.
 #include "card.h"
+#include "childrun.h"
 #include "fixturetree.h"
 #include "resourcefiles.h"
 #include "stderrcapture.h"
@@ -9,6 +10,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,6 +56,7 @@ private slots:
     void barWhoseFileCannotBeOpenedFailsEachAccess();
     void memoryBarInAShortFileFailsEveryAccessAndSaysWhyOnce();
     void barWhoseEndWrapsThePositionIsRefused();
+    void failedGivingBackOfTheDecodingIsSaid();
     void closeGivesBackTheDecodingOpenTurnedOn_data();
     void closeGivesBackTheDecodingOpenTurnedOn();
 };
@@ -349,6 +353,33 @@ void TestCardAccess::barWhoseEndWrapsThePositionIsRefused()
             + ": the file holds " + QString::number(before.size())
             + " bytes, the BAR needs more than 18446744073709551615\n")
             .toLatin1());
+}
+
+// The 0 written to `enable` at the close fails (here: no file may grow in the
+// child, so every write to a file fails): the close says so.
+void TestCardAccess::failedGivingBackOfTheDecodingIsSaid()
+{
+    FixtureTree tree;
+    tree.addPlxCard(kAddress, FixtureBarKind::Io);
+    QVERIFY(tree.isValid());
+    const ChildRun run = runInChild(
+        [&] {
+            std::unique_ptr<Card> card = openCard(tree);
+            if (!card || tree.enableState(kAddress) != "1\n")
+                return 1;
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit none {0, 0};
+            if (setrlimit(RLIMIT_FSIZE, &none) != 0)
+                return 2;
+            card.reset();
+            return 0;
+        },
+        std::nullopt, std::chrono::seconds(10));
+    QVERIFY(run.finished);
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(QString::fromLocal8Bit(run.stderrText),
+        "libvorda: " + kAddress + ": cannot write 0 to " + tree.devicePath(kAddress)
+            + "/enable: File too large; the card's decoding stays on\n");
 }
 
 void TestCardAccess::closeGivesBackTheDecodingOpenTurnedOn_data()
