@@ -18,7 +18,10 @@ const QByteArray kOldKernel
       " DEVICE=+pci:0000:03:00.0\n"
       "6,413,301240,-;pci 0000:03:00.0: BAR 3: failed to assign [io  size 0x0020]\n";
 const QByteArray kNewKernel
-    = "6,500,1000,-;pci 0000:03:00.0: BAR 3 [io size 0x0020]: can't assign; no space\n";
+    = "6,500,1000,-;pci 0000:03:00.0: BAR 3 [io  size 0x0020]: can't assign; no space\n"
+      "6,501,1001,-;pci 0000:03:00.0: BAR 3 [io  size 0x0020]: failed to assign\n";
+const QByteArray kFailedOnly
+    = "6,501,1001,-;pci 0000:03:00.0: BAR 3 [io  size 0x0020]: failed to assign\n";
 // Messages of the same BAR number of another device, another BAR of this one.
 const QByteArray kOthers = "6,1,1,-;pci 0000:03:00.1: BAR 3: no space for [io  size 0x0020]\n"
                            "6,2,2,-;pci 0000:03:00.0: BAR 2: no space for [mem size 0x00001000]\n"
@@ -46,15 +49,20 @@ void TestMissingBar::reasonTellsAnUnplacedBarFromAMissingOne_data()
           "was given to it (%1); boot with pci=realloc, or move the card to another slot or take "
           "out other cards so that I/O space is left for it";
     const QString noBar = device + QStringLiteral("the card has no BAR 3");
+    // The line that says why, though another follows it.
     QTest::newRow("I/O BAR, the log of a kernel before 6.8")
         << 0x1u << kOthers + kOldKernel
-        << unplacedIo.arg("the kernel's log: \"pci 0000:03:00.0: BAR 3: failed to assign [io  size "
-                          "0x0020]\"");
+        << unplacedIo.arg(
+               "the kernel's log: \"pci 0000:03:00.0: BAR 3: no space for [io  size 0x0020]\"");
     QTest::newRow("I/O BAR at a firmware's address, the log of a later kernel")
         << 0xc001u << kNewKernel + kOthers
         << unplacedIo.arg(
-               "the kernel's log: \"pci 0000:03:00.0: BAR 3 [io size 0x0020]: can't assign; no "
+               "the kernel's log: \"pci 0000:03:00.0: BAR 3 [io  size 0x0020]: can't assign; no "
                "space\"");
+    QTest::newRow("I/O BAR, the log telling only the failure")
+        << 0x1u << kFailedOnly
+        << unplacedIo.arg(
+               "the kernel's log: \"pci 0000:03:00.0: BAR 3 [io  size 0x0020]: failed to assign\"");
     QTest::newRow("I/O BAR, no word of it in the log")
         << 0x1u << kOthers << unplacedIo.arg("see the kernel's log: sudo dmesg | grep " + kAddress);
     QTest::newRow("I/O BAR, the log not to be read")

@@ -20,10 +20,12 @@ std::string barShown(const DeviceIdentity &identity, int32_t region)
     return (*value & kMemoryAddressMask) != 0 ? "memory" : std::string();
 }
 
-// The kernel's word on the BAR it could not place: "pci 0000:03:00.0: BAR 3:
-// no space for [io  size 0x0020]" (and "failed to assign") before 6.8,
-// "pci 0000:03:00.0: BAR 3 [io size 0x0020]: can't assign; no space" since.
-bool tellsOfUnplacedBar(std::string_view text, const std::string &device, int32_t region)
+// The kernel's words on a BAR it could not place, why first: "pci
+// 0000:03:00.0: BAR 3 [io  size 0x0020]: can't assign; no space", then
+// "...: failed to assign" (before 6.8: "BAR 3: no space for [io  size 0x0020]",
+// "BAR 3: failed to assign [io  size 0x0020]").
+bool tellsOfUnplacedBar(
+    std::string_view text, const std::string &device, int32_t region, std::string_view words)
 {
     const std::string bar = device + ": BAR " + std::to_string(region);
     const std::size_t at = text.find(bar);
@@ -31,9 +33,20 @@ bool tellsOfUnplacedBar(std::string_view text, const std::string &device, int32_
         return false;
     const std::string_view rest = text.substr(at + bar.size());
     return (rest.starts_with(":") || rest.starts_with(" "))
-        && (rest.find("no space") != std::string_view::npos
-            || rest.find("failed to assign") != std::string_view::npos
-            || rest.find("can't assign") != std::string_view::npos);
+        && rest.find(words) != std::string_view::npos;
+}
+
+std::string kernelMessage(
+    const std::string &device, int32_t region, const std::filesystem::path &kernelLog)
+{
+    for (const std::string_view words : {"no space", "failed to assign"}) {
+        const std::string message = latestKernelMessage(
+            [&](std::string_view text) { return tellsOfUnplacedBar(text, device, region, words); },
+            kernelLog);
+        if (!message.empty())
+            return message;
+    }
+    return {};
 }
 
 } // namespace
@@ -47,8 +60,7 @@ std::string missingBarReason(const std::string &device, const DeviceIdentity &id
     const std::string kind = barShown(identity, region);
     if (kind.empty())
         return device + ": the card has no " + bar;
-    const std::string message = latestKernelMessage(
-        [&](std::string_view text) { return tellsOfUnplacedBar(text, device, region); }, kernelLog);
+    const std::string message = kernelMessage(device, region, kernelLog);
     const std::string why = message.empty() ? "see the kernel's log: sudo dmesg | grep " + device
                                             : "the kernel's log: \"" + message + "\"";
     return device + ": the kernel could not place " + bar + " (" + kind

@@ -1,0 +1,134 @@
+// The real card library's reasons on a real kernel, each compared word for word with what the
+// library must say, in a boot (run-reasons-test.sh) whose I/O space ran out before the first two
+// rtl8139s got theirs, booted with lockdown=integrity on its command line and without an IOMMU.
+//
+// Usage: reasonstest             the checks, as root and as uid 65534
+//        reasonstest --child ... one check's run in a child (see below)
+#include "asuser.h"
+#include "guestcheck.h"
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+constexpr int32_t rtlVendor = 0x10EC;
+constexpr int32_t rtlDevice = 0x8139;
+constexpr int32_t rtlIoRegion = 0;
+constexpr int32_t rtlMemRegion = 1;
+constexpr uid_t nobody = 65534;
+
+// The devices, in the order the library counts them.
+const std::string unplaced = "0000:01:00.0"; // card 0: its I/O BAR 0 got no address
+const std::string setForVfio = "0000:03:00.0"; // card 2: driver_override vfio-pci, no driver
+const std::string placed = "0000:05:00.0"; // card 4: both BARs placed
+const std::string guide = "(see /usr/share/doc/tarnwell/administration.md, \"Cards bound to "
+                          "vfio-pci\")";
+
+std::string unplacedReason(const std::string &why)
+{
+    return unplaced
+        + ": the kernel could not place BAR 0 (I/O) of the card: the card has it, but "
+          "no address was given to it ("
+        + why
+        + "); boot with pci=realloc, or move the card to another slot or take out other cards so "
+          "that I/O space is left for it";
+}
+
+std::string fileText(const char *path)
+{
+    std::ifstream file(path);
+    return {std::istreambuf_iterator<char>(file), {}};
+}
+
+// In the child: opens card INDEX, reads REGION, and writes the reason taken on stderr. Exit 0 when
+// the card opened and the read gave FFFF.
+int readAndSay(int32_t index, int32_t region)
+{
+    Card card(rtlVendor, rtlDevice, index);
+    if (!card.isOpen())
+        return 2;
+    const uint16_t word = card.read(region, 0);
+    std::fputs(card.takeError().c_str(), stderr);
+    return word == 0xFFFF ? 0 : 3;
+}
+
+// In the child: card INDEX must not open; the library's lines on stderr say why. Exit 0 when it
+// did not open.
+int refusedOpen(int32_t index)
+{
+    Card card(rtlVendor, rtlDevice, index);
+    return card.isOpen() ? 4 : 0;
+}
+
+int runChild(const char *name)
+{
+    execl("/proc/self/exe", "reasonstest", "--child", name, nullptr);
+    return 127;
+}
+
+void expectSaid(
+    Report &report, const UserRun &run, const std::string &said, const std::string &what)
+{
+    std::printf("%s said: %s\n", what.c_str(), run.stderrText.c_str());
+    report.check(run.exited && run.exitCode == 0,
+        what + ": the child's checks (exit " + std::to_string(run.exitCode) + ")");
+    report.check(run.stderrText == said, what + ": word for word \"" + said + "\"");
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc == 3 && std::strcmp(argv[1], "--child") == 0) {
+        const std::string name = argv[2];
+        if (name == "unplaced")
+            return readAndSay(0, rtlIoRegion);
+        if (name == "lockdown")
+            return readAndSay(4, rtlMemRegion);
+        if (name == "set-for-vfio")
+            return refusedOpen(2);
+        return 126;
+    }
+
+    Report report("REASONSTEST");
+    std::printf("lockdown: %s", fileText("/sys/kernel/security/lockdown").c_str());
+    std::printf("cmdline: %s", fileText("/proc/cmdline").c_str());
+    std::printf("dmesg_restrict: %s", fileText("/proc/sys/kernel/dmesg_restrict").c_str());
+
+    // Root reads the kernel's log and quotes it; uid 65534 may not read it.
+    expectSaid(report, runAsUser(0, 0, {}, [] { return runChild("unplaced"); }),
+        unplacedReason("the kernel's log: \"pci " + unplaced
+            + ": BAR 0 [io  size 0x0100]: can't assign; no space\""),
+        "root, the unplaced BAR");
+    expectSaid(report, runAsUser(nobody, nobody, {}, [] { return runChild("unplaced"); }),
+        unplacedReason("see the kernel's log: sudo dmesg | grep " + unplaced),
+        "uid 65534, the unplaced BAR");
+
+    // The line of the refused mapping, then the reason taken.
+    expectSaid(report, runAsUser(0, 0, {}, [] { return runChild("lockdown"); }),
+        "libvorda: " + placed + ": cannot map /sys/bus/pci/devices/" + placed
+            + "/resource1: Operation not permitted\n" + placed
+            + ": kernel lockdown (lockdown=integrity on the kernel command line) forbids reading "
+              "BAR 1; bind the card to vfio-pci to reach it "
+            + guide,
+        "root, a memory BAR under lockdown=");
+
+    // One line, not one per resource file refused.
+    const std::string notTaken = "libvorda: " + setForVfio
+        + ": is set for vfio-pci (driver_override) but no driver holds it, so VFIO cannot reach "
+          "it: "
+          "vfio-pci takes no device outside an IOMMU group, and the kernel runs without an IOMMU "
+          "(the card is in no group); turn on VT-d (Intel) or AMD-Vi (AMD) in the firmware setup "
+          "and boot Intel machines with intel_iommu=on "
+        + guide + "; or clear driver_override to reach it through its resource files";
+    expectSaid(report, runAsUser(nobody, nobody, {}, [] { return runChild("set-for-vfio"); }),
+        notTaken, "uid 65534, a card set for vfio-pci that vfio-pci could not take");
+    expectSaid(report, runAsUser(0, 0, {}, [] { return runChild("set-for-vfio"); }), notTaken,
+        "root, a card set for vfio-pci that vfio-pci could not take");
+    return report.verdict();
+}
