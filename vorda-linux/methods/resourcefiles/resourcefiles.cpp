@@ -42,10 +42,14 @@ private:
 };
 
 // The decoding that the open cards took, one per device in this process.
+// Made when the library is loaded, before the table of open handles (made at
+// the first open), so that it outlives the cards still open at exit(): it is
+// destroyed after them, whichever method opened the first card.
+DecodingShares g_decodingShares;
+
 DecodingShares &decodingShares()
 {
-    static DecodingShares shares;
-    return shares;
+    return g_decodingShares;
 }
 
 // sysfs turns the reads, writes and mappings of a resource file into bus

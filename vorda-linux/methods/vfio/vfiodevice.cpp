@@ -20,10 +20,14 @@ uint64_t pageSize()
 }
 
 // The devices this process has open, by node folder and PCI address.
+// Made when the library is loaded, before the table of open handles (made at
+// the first open), so that it outlives the cards still open at exit(): it is
+// destroyed after them, whichever method opened the first card.
+SharedTable<VfioDevice> g_openDevices;
+
 SharedTable<VfioDevice> &openDevices()
 {
-    static SharedTable<VfioDevice> table;
-    return table;
+    return g_openDevices;
 }
 
 } // namespace

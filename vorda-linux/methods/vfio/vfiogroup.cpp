@@ -14,10 +14,14 @@
 namespace {
 
 // The groups this process has open, by node path.
+// Made when the library is loaded, before the table of open handles (made at
+// the first open), so that it outlives the cards still open at exit(): it is
+// destroyed after them, whichever method opened the first card.
+SharedTable<VfioGroup> g_openGroups;
+
 SharedTable<VfioGroup> &openGroups()
 {
-    static SharedTable<VfioGroup> table;
-    return table;
+    return g_openGroups;
 }
 
 std::string linkName(const std::filesystem::path &link)
