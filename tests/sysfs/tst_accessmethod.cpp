@@ -48,6 +48,7 @@ private slots:
     void cardSetForVfioThatNoDriverHoldsSaysWhy_data();
     void cardSetForVfioThatNoDriverHoldsSaysWhy();
     void containerThatIsNoVfioContainerSaysSo();
+    void cardNoMethodClaimsOpensNotAndSaysSo();
 };
 
 void TestAccessMethod::methodFollowsTheDriverAndVfio_data()
@@ -215,6 +216,22 @@ void TestAccessMethod::containerThatIsNoVfioContainerSaysSo()
         "libvorda: " + kAddress + ": " + vfio
             + "/vfio is not a VFIO container (VFIO_GET_API_VERSION: Inappropriate ioctl for "
               "device)\n");
+}
+
+void TestAccessMethod::cardNoMethodClaimsOpensNotAndSaysSo()
+{
+    FixtureTree tree;
+    tree.addPlxCard(kAddress);
+    QVERIFY(tree.isValid());
+
+    const AccessMethod claimsNone {"none", [](const std::filesystem::path &) { return false; },
+        [](const std::filesystem::path &, const DeviceIdentity &) -> std::unique_ptr<CardAccess> {
+            return nullptr;
+        }};
+    StderrCapture capture;
+    QVERIFY(!openCard(tree.devicePath(kAddress).toStdString(), {&claimsNone, 1}));
+    QCOMPARE(
+        capture.text(), "libvorda: " + kAddress.toLatin1() + ": no access method takes the card\n");
 }
 
 QTEST_APPLESS_MAIN(TestAccessMethod)

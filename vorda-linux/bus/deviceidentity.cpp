@@ -1,6 +1,7 @@
 #include "deviceidentity.h"
 
 #include "devicefile.h"
+#include "wordfile.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -9,7 +10,7 @@
 
 namespace {
 
-constexpr off_t kCommandOffset = 4;
+constexpr uint64_t kCommandOffset = 4;
 constexpr off_t kFirstBarOffset = 0x10;
 
 } // namespace
@@ -38,11 +39,10 @@ int DeviceIdentity::present() const
 
 std::optional<uint16_t> DeviceIdentity::command() const
 {
-    unsigned char bytes[2];
-    if (pread(m_file.get(), bytes, sizeof bytes, kCommandOffset) != sizeof bytes)
+    uint16_t command = 0;
+    if (readFileWord(m_file.get(), kCommandOffset, command) != 0)
         return std::nullopt;
-    // Configuration space is little-endian.
-    return static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
+    return command;
 }
 
 std::optional<uint32_t> DeviceIdentity::barRegister(int index) const

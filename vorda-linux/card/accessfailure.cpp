@@ -1,6 +1,7 @@
 #include "accessfailure.h"
 
-#include "bar.h"
+#include "devicelink.h"
+#include "failurecodes.h"
 #include "report.h"
 #include "textfile.h"
 
@@ -55,15 +56,6 @@ std::string lockdownCause(const std::string &mode, const LockdownFiles &files)
     if (const std::string asked = commandLineLockdown(files.commandLine); !asked.empty())
         return "lockdown=" + asked + " on the kernel command line";
     return "lockdown=" + mode + ", built into the kernel";
-}
-
-// The name of the driver bound to the device, or empty.
-std::string driverOf(const std::filesystem::path &deviceFolder)
-{
-    std::error_code error;
-    const std::filesystem::path target
-        = std::filesystem::read_symlink(deviceFolder / "driver", error);
-    return error ? std::string() : target.filename().string();
 }
 
 } // namespace

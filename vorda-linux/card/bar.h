@@ -1,12 +1,8 @@
 #pragma once
 
-#include <cstdint>
+#include "failurecodes.h"
 
-// Failures of an access that no errno names.
-// The kernel took the mapping away during the access (SIGBUS).
-inline constexpr int kMappingWithdrawn = -1;
-// A regular file in place of the BAR's sysfs file ends before the BAR does.
-inline constexpr int kFileTooShort = -2;
+#include <cstdint>
 
 // One BAR of an open card, reached by 16-bit words. The card checks every
 // offset against length() before it calls read or write, so that no access
@@ -24,7 +20,8 @@ public:
     uint64_t length() const { return m_length; }
 
     // offset + 2 <= length(). Both give 0, or the errno (or one of the codes
-    // above) of an access that failed; a read that fails leaves word alone.
+    // of failurecodes.h) of an access that failed; a read that fails leaves
+    // word alone.
     virtual int read(uint64_t offset, uint16_t &word) = 0;
     virtual int write(uint64_t offset, uint16_t value) = 0;
 

@@ -1,13 +1,9 @@
 #pragma once
 
+#include "failurecodes.h"
 #include "filedescriptor.h"
 
 #include <filesystem>
-
-// The library's own reasons for a file it will not use, beside the errno
-// values that report.h words and apart from bar.h's codes for accesses.
-inline constexpr int kNotRegularFile = -11;
-inline constexpr int kTextTooLong = -12;
 
 // Opens one of a device's own files as sysfs has them: never through a
 // symbolic link (sysfs has none there; the device's entry itself may be

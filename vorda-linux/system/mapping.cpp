@@ -1,7 +1,13 @@
 #include "mapping.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 #include <utility>
+
+std::size_t pageSize()
+{
+    return static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
 
 Mapping::~Mapping()
 {
@@ -24,6 +30,8 @@ Mapping &Mapping::operator=(Mapping &&other) noexcept
 
 Mapping Mapping::map(int descriptor, std::size_t length, off_t offset)
 {
+    const std::size_t page = pageSize();
+    length = (length + page - 1) / page * page;
     void *address = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, descriptor, offset);
     if (address == MAP_FAILED)
         return {};

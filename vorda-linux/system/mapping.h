@@ -3,6 +3,9 @@
 #include <cstddef>
 #include <sys/types.h>
 
+// The system's page size, the unit that a mapping is made in.
+std::size_t pageSize();
+
 // A shared read-write mapping of a file, unmapped when its owner lets go.
 class Mapping
 {
@@ -14,8 +17,9 @@ public:
     Mapping(const Mapping &) = delete;
     Mapping &operator=(const Mapping &) = delete;
 
-    // Maps length bytes from the file's byte at offset, a multiple of the
-    // page size. On failure the mapping is empty and errno tells why.
+    // Maps the whole pages that hold length bytes from the file's byte at
+    // offset, a multiple of the page size. On failure the mapping is empty
+    // and errno tells why.
     static Mapping map(int descriptor, std::size_t length, off_t offset = 0);
 
     unsigned char *bytes() const { return static_cast<unsigned char *>(m_address); }

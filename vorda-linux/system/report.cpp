@@ -1,6 +1,6 @@
 #include "report.h"
 
-#include "devicefile.h"
+#include "failurecodes.h"
 #include "textfile.h"
 
 #include <cstdio>

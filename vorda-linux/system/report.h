@@ -8,7 +8,7 @@
 // could not be opened or reached: "libvorda: <device>: <text>".
 void report(std::string_view device, std::string_view text);
 
-// The words for an errno value or one of devicefile.h's reasons.
+// The words for an errno value or one of failurecodes.h's reasons for a file.
 std::string errorText(int errorNumber);
 
 // "libvorda: <device>: <action> <path>: <reason from errorNumber>"

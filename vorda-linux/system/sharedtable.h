@@ -3,38 +3,30 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <string>
 
 // What this process has open once and shares, by key, for as long as one
-// owner holds it: each entry lives as long as its last shared_ptr. A
-// removal lets go on the watching thread, so the table has a lock.
-template<typename T> class SharedTable
+// owner holds it: each entry lives as long as its last shared_ptr, and an
+// entry whose owners have all gone is dropped when the next is added. A
+// VFIO removal lets go on the watching thread, so the table has a lock.
+template<typename Key, typename T> class SharedTable
 {
 public:
     // The entry for key while it is held, else nullptr.
-    std::shared_ptr<T> find(const std::string &key)
+    std::shared_ptr<T> find(const Key &key)
     {
         const std::lock_guard guard(m_lock);
         const auto place = m_entries.find(key);
         return place == m_entries.end() ? nullptr : place->second.lock();
     }
 
-    void add(const std::string &key, const std::shared_ptr<T> &entry)
+    void add(const Key &key, const std::shared_ptr<T> &entry)
     {
         const std::lock_guard guard(m_lock);
+        std::erase_if(m_entries, [](const auto &held) { return held.second.expired(); });
         m_entries[key] = entry;
-    }
-
-    // From the entry's destructor: forgets key unless a newer entry took it.
-    void forget(const std::string &key)
-    {
-        const std::lock_guard guard(m_lock);
-        const auto place = m_entries.find(key);
-        if (place != m_entries.end() && place->second.expired())
-            m_entries.erase(place);
     }
 
 private:
     std::mutex m_lock;
-    std::map<std::string, std::weak_ptr<T>> m_entries;
+    std::map<Key, std::weak_ptr<T>> m_entries;
 };

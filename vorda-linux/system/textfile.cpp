@@ -30,15 +30,3 @@ int readTextFile(const std::filesystem::path &path, std::string &contents)
     contents.assign(buffer, used);
     return 0;
 }
-
-int writeTextFile(const std::filesystem::path &path, std::string_view contents)
-{
-    int error = 0;
-    const FileDescriptor file = openDeviceFile(path, O_WRONLY, error);
-    if (!file)
-        return error;
-    const ssize_t count = ::write(file.get(), contents.data(), contents.size());
-    if (count < 0)
-        return errno;
-    return static_cast<std::size_t>(count) == contents.size() ? 0 : EIO;
-}

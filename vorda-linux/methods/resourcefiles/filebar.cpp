@@ -1,13 +1,12 @@
 #include "filebar.h"
 
 #include "report.h"
+#include "wordfile.h"
 
 #include <cerrno>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <sys/stat.h>
-#include <unistd.h>
 
 FileBar::FileBar(std::string device, std::filesystem::path path, FileDescriptor file,
     uint64_t position, uint64_t length)
@@ -42,35 +41,16 @@ int FileBar::holdsBar()
     return kFileTooShort;
 }
 
-namespace {
-
-int failure(ssize_t count)
-{
-    return count < 0 ? errno : EIO;
-}
-
-} // namespace
-
 int FileBar::read(uint64_t offset, uint16_t &word)
 {
     if (const int error = holdsBar(); error != 0)
         return error;
-    unsigned char bytes[sizeof(uint16_t)];
-    const ssize_t count
-        = pread(m_file.get(), bytes, sizeof bytes, static_cast<off_t>(m_position + offset));
-    if (count != sizeof bytes)
-        return failure(count);
-    std::memcpy(&word, bytes, sizeof word);
-    return 0;
+    return readFileWord(m_file.get(), m_position + offset, word);
 }
 
 int FileBar::write(uint64_t offset, uint16_t value)
 {
     if (const int error = holdsBar(); error != 0)
         return error;
-    unsigned char bytes[sizeof(uint16_t)];
-    std::memcpy(bytes, &value, sizeof bytes);
-    const ssize_t count
-        = pwrite(m_file.get(), bytes, sizeof bytes, static_cast<off_t>(m_position + offset));
-    return count == sizeof bytes ? 0 : failure(count);
+    return writeFileWord(m_file.get(), m_position + offset, value);
 }

@@ -4,16 +4,6 @@
 #include "sigbusguard.h"
 
 #include <cerrno>
-#include <unistd.h>
-
-namespace {
-
-uint64_t pageSize()
-{
-    return static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
-}
-
-} // namespace
 
 MemoryBar::MemoryBar(std::string device, std::filesystem::path path, FileDescriptor file,
     uint64_t start, uint64_t length)
@@ -64,10 +54,6 @@ int MemoryBar::withdrawn()
 
 int MemoryBar::map()
 {
-    const uint64_t page = pageSize();
-    const uint64_t needed = m_pageOffset + length();
-    const uint64_t mapped = (needed + page - 1) / page * page;
-
-    m_mapping = Mapping::map(m_file.get(), mapped);
+    m_mapping = Mapping::map(m_file.get(), m_pageOffset + length());
     return m_mapping ? 0 : errno;
 }

@@ -1,13 +1,14 @@
 #include "resourcefiles.h"
 
 #include "decodingenable.h"
-#include "decodingshares.h"
 #include "devicefile.h"
 #include "filebar.h"
 #include "iobar.h"
+#include "mapping.h"
 #include "memorybar.h"
 #include "report.h"
 #include "resourcetable.h"
+#include "sharedtable.h"
 #include "textfile.h"
 #include "unopenedbar.h"
 
@@ -16,7 +17,6 @@
 #include <linux/magic.h>
 #include <string>
 #include <sys/vfs.h>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -41,13 +41,14 @@ private:
     Bars m_bars;
 };
 
-// The decoding that the open cards took, one per device in this process.
-// Made when the library is loaded, before the table of open handles (made at
-// the first open), so that it outlives the cards still open at exit(): it is
-// destroyed after them, whichever method opened the first card.
-DecodingShares g_decodingShares;
+// The decoding that the open cards took, one per device in this process:
+// every handle of a device shares it, and it is given back when the last of
+// them closes. Made when the library is loaded, before the table of open
+// handles (made at the first open), so that it outlives the cards still open
+// at exit(): it is destroyed after them, whichever method opened the first card.
+SharedTable<DeviceIdentity::Key, DecodingEnable> g_decodingShares;
 
-DecodingShares &decodingShares()
+SharedTable<DeviceIdentity::Key, DecodingEnable> &decodingShares()
 {
     return g_decodingShares;
 }
@@ -63,9 +64,8 @@ std::unique_ptr<Bar> makeBar(const std::string &device, const std::filesystem::p
     struct statfs fileSystem;
     const bool onSysfs = fstatfs(file.get(), &fileSystem) == 0 && fileSystem.f_type == SYSFS_MAGIC;
     if (!onSysfs) {
-        const uint64_t position = resource.kind == BarKind::Memory
-            ? resource.start % static_cast<uint64_t>(sysconf(_SC_PAGESIZE))
-            : 0;
+        const uint64_t position
+            = resource.kind == BarKind::Memory ? resource.start % pageSize() : 0;
         return std::make_unique<FileBar>(device, path, std::move(file), position, resource.length);
     }
     if (resource.kind == BarKind::Io)
@@ -132,7 +132,7 @@ std::unique_ptr<CardAccess> openResourceFiles(
         if (!taken)
             return nullptr;
         decoding = std::make_shared<DecodingEnable>(std::move(*taken));
-        decodingShares().keep(identity.key(), decoding);
+        decodingShares().add(identity.key(), decoding);
     }
     return std::make_unique<ResourceFilesCard>(std::move(decoding), std::move(bars));
 }

@@ -1,5 +1,6 @@
 #include "groupnodeaccess.h"
 
+#include "devicelink.h"
 #include "report.h"
 #include "textfile.h"
 
@@ -22,13 +23,6 @@ std::string attribute(const std::filesystem::path &file)
     while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
         text.pop_back();
     return text;
-}
-
-std::string driverOf(const std::filesystem::path &device)
-{
-    std::error_code error;
-    const std::filesystem::path target = std::filesystem::read_symlink(device / "driver", error);
-    return error ? std::string() : target.filename().string();
 }
 
 // The group's devices that keep the node from plxcard, as

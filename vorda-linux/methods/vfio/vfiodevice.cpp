@@ -1,9 +1,10 @@
 #include "vfiodevice.h"
 
-#include "bar.h"
+#include "failurecodes.h"
 #include "report.h"
 #include "sharedtable.h"
 #include "sigbusguard.h"
+#include "wordfile.h"
 
 #include <cerrno>
 #include <cstring>
@@ -14,18 +15,13 @@
 
 namespace {
 
-uint64_t pageSize()
-{
-    return static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
-}
-
 // The devices this process has open, by node folder and PCI address.
 // Made when the library is loaded, before the table of open handles (made at
 // the first open), so that it outlives the cards still open at exit(): it is
 // destroyed after them, whichever method opened the first card.
-SharedTable<VfioDevice> g_openDevices;
+SharedTable<std::string, VfioDevice> g_openDevices;
 
-SharedTable<VfioDevice> &openDevices()
+SharedTable<std::string, VfioDevice> &openDevices()
 {
     return g_openDevices;
 }
@@ -48,16 +44,11 @@ std::shared_ptr<VfioDevice> VfioDevice::open(
         return nullptr;
     }
     std::shared_ptr<VfioDevice> opened(
-        new VfioDevice(key, std::move(device), std::move(group), std::move(file)));
+        new VfioDevice(std::move(device), std::move(group), std::move(file)));
     if (!opened->readRegions() || !opened->watchForRemoval())
         return nullptr;
     openDevices().add(key, opened);
     return opened;
-}
-
-VfioDevice::~VfioDevice()
-{
-    openDevices().forget(m_key);
 }
 
 bool VfioDevice::gone() const
@@ -86,9 +77,7 @@ bool VfioDevice::readRegions()
             region.length = 0;
         else if (info.flags & VFIO_REGION_INFO_FLAG_MMAP) {
             // A region that cannot be mapped after all is reached with pread.
-            const uint64_t page = pageSize();
-            region.mapping = Mapping::map(m_file.get(), (info.size + page - 1) / page * page,
-                static_cast<off_t>(info.offset));
+            region.mapping = Mapping::map(m_file.get(), info.size, static_cast<off_t>(info.offset));
         }
     }
     return true;
@@ -142,13 +131,7 @@ int VfioDevice::read(int index, uint64_t offset, uint16_t &word)
     Region &region = m_regions[index];
     if (region.mapping)
         return guardedLoad(region.mapping.bytes() + offset, word) ? 0 : kMappingWithdrawn;
-    unsigned char bytes[sizeof(uint16_t)];
-    const ssize_t got
-        = pread(m_file.get(), bytes, sizeof bytes, static_cast<off_t>(region.offset + offset));
-    if (got != sizeof bytes)
-        return got < 0 ? errno : EIO;
-    word = static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
-    return 0;
+    return readFileWord(m_file.get(), region.offset + offset, word);
 }
 
 int VfioDevice::write(int index, uint64_t offset, uint16_t value)
@@ -159,11 +142,5 @@ int VfioDevice::write(int index, uint64_t offset, uint16_t value)
     Region &region = m_regions[index];
     if (region.mapping)
         return guardedStore(region.mapping.bytes() + offset, value) ? 0 : kMappingWithdrawn;
-    const unsigned char bytes[sizeof(uint16_t)]
-        = {static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8)};
-    const ssize_t written
-        = pwrite(m_file.get(), bytes, sizeof bytes, static_cast<off_t>(region.offset + offset));
-    if (written != sizeof bytes)
-        return written < 0 ? errno : EIO;
-    return 0;
+    return writeFileWord(m_file.get(), region.offset + offset, value);
 }

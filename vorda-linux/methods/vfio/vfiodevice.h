@@ -35,7 +35,6 @@ public:
     static std::shared_ptr<VfioDevice> open(
         const std::filesystem::path &deviceFolder, const std::filesystem::path &vfioFolder);
 
-    ~VfioDevice();
     VfioDevice(const VfioDevice &) = delete;
     VfioDevice &operator=(const VfioDevice &) = delete;
 
@@ -55,10 +54,8 @@ private:
         Mapping mapping;
     };
 
-    VfioDevice(
-        std::string key, std::string device, std::shared_ptr<VfioGroup> group, FileDescriptor file)
-        : m_key(std::move(key))
-        , m_device(std::move(device))
+    VfioDevice(std::string device, std::shared_ptr<VfioGroup> group, FileDescriptor file)
+        : m_device(std::move(device))
         , m_group(std::move(group))
         , m_file(std::move(file))
     { }
@@ -68,7 +65,6 @@ private:
     void letGo();
     bool gone() const;
 
-    const std::string m_key; // in the table of open devices
     const std::string m_device;
     mutable std::mutex m_lock;
     std::shared_ptr<VfioGroup> m_group;

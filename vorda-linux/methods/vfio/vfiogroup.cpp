@@ -1,5 +1,6 @@
 #include "vfiogroup.h"
 
+#include "devicelink.h"
 #include "groupnodeaccess.h"
 #include "report.h"
 #include "sharedtable.h"
@@ -17,18 +18,11 @@ namespace {
 // Made when the library is loaded, before the table of open handles (made at
 // the first open), so that it outlives the cards still open at exit(): it is
 // destroyed after them, whichever method opened the first card.
-SharedTable<VfioGroup> g_openGroups;
+SharedTable<std::string, VfioGroup> g_openGroups;
 
-SharedTable<VfioGroup> &openGroups()
+SharedTable<std::string, VfioGroup> &openGroups()
 {
     return g_openGroups;
-}
-
-std::string linkName(const std::filesystem::path &link)
-{
-    std::error_code error;
-    const std::filesystem::path target = std::filesystem::read_symlink(link, error);
-    return error ? std::string() : target.filename().string();
 }
 
 // The devices of the group that are bound to a driver other than vfio-pci,
@@ -38,7 +32,7 @@ std::string blockingDevices(const std::filesystem::path &groupDevices)
     std::string list;
     std::error_code error;
     for (const auto &entry : std::filesystem::directory_iterator(groupDevices, error)) {
-        const std::string driver = linkName(entry.path() / "driver");
+        const std::string driver = driverOf(entry.path());
         if (driver.empty() || driver == "vfio-pci")
             continue;
         if (!list.empty())
@@ -61,7 +55,7 @@ std::shared_ptr<VfioGroup> VfioGroup::join(
     const std::filesystem::path &deviceFolder, const std::filesystem::path &vfioFolder)
 {
     const std::string device = deviceFolder.filename().string();
-    const std::string number = linkName(deviceFolder / "iommu_group");
+    const std::string number = linkedName(deviceFolder / "iommu_group");
     if (number.empty()) {
         report(device,
             std::string("is bound to vfio-pci but belongs to no IOMMU group: the kernel runs "
@@ -155,15 +149,9 @@ std::shared_ptr<VfioGroup> VfioGroup::join(
         return nullptr;
     }
 
-    std::shared_ptr<VfioGroup> opened(
-        new VfioGroup(node, name, std::move(container), std::move(group)));
+    std::shared_ptr<VfioGroup> opened(new VfioGroup(name, std::move(container), std::move(group)));
     openGroups().add(node, opened);
     return opened;
-}
-
-VfioGroup::~VfioGroup()
-{
-    openGroups().forget(m_node);
 }
 
 FileDescriptor VfioGroup::openDevice(const std::string &device) const

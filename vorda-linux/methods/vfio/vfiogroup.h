@@ -25,7 +25,6 @@ public:
     static std::shared_ptr<VfioGroup> join(
         const std::filesystem::path &deviceFolder, const std::filesystem::path &vfioFolder);
 
-    ~VfioGroup();
     VfioGroup(const VfioGroup &) = delete;
     VfioGroup &operator=(const VfioGroup &) = delete;
 
@@ -37,14 +36,12 @@ public:
     const std::string &name() const { return m_name; }
 
 private:
-    VfioGroup(std::string node, std::string name, FileDescriptor container, FileDescriptor group)
-        : m_node(std::move(node))
-        , m_name(std::move(name))
+    VfioGroup(std::string name, FileDescriptor container, FileDescriptor group)
+        : m_name(std::move(name))
         , m_container(std::move(container))
         , m_group(std::move(group))
     { }
 
-    std::string m_node;
     std::string m_name;
     // Declared first so that the group leaves the container before it closes.
     FileDescriptor m_container;

@@ -1,5 +1,6 @@
 #include "vfiomethod.h"
 
+#include "devicelink.h"
 #include "report.h"
 #include "textfile.h"
 #include "vfiobar.h"
@@ -10,14 +11,6 @@
 #include <system_error>
 
 namespace {
-
-std::string driverOf(const std::filesystem::path &deviceFolder)
-{
-    std::error_code error;
-    const std::filesystem::path driver
-        = std::filesystem::read_symlink(deviceFolder / "driver", error);
-    return error ? std::string() : driver.filename().string();
-}
 
 bool boundToVfio(const std::filesystem::path &deviceFolder)
 {
