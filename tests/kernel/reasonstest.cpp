@@ -2,7 +2,11 @@
 // library must say, in a boot (run-reasons-test.sh) whose I/O space ran out before the first two
 // rtl8139s got theirs, booted with lockdown=integrity on its command line and without an IOMMU.
 //
-// Usage: reasonstest             the checks, as root and as uid 65534
+// A second boot has an IOMMU, an rtl8139 and a PCI test device behind one PCIe-to-PCI bridge, in
+// one IOMMU group, both bound to vfio-pci, and no udev: the group node stays root's.
+//
+// Usage: reasonstest             the checks of the first boot, as root and as uid 65534
+//        reasonstest withheld    the second boot's: a member of plxcard (gid 4242)
 //        reasonstest --child ... one check's run in a child (see below)
 #include "asuser.h"
 #include "guestcheck.h"
@@ -92,10 +96,30 @@ int main(int argc, char **argv)
             return readAndSay(4, rtlMemRegion);
         if (name == "set-for-vfio")
             return refusedOpen(2);
+        if (name == "withheld")
+            return refusedOpen(0);
         return 126;
     }
 
     Report report("REASONSTEST");
+    if (argc == 2 && std::strcmp(argv[1], "withheld") == 0) {
+        const std::string bridged = "0000:01:01.0";
+        char link[256] = {};
+        const ssize_t length = readlink(
+            ("/sys/bus/pci/devices/" + bridged + "/iommu_group").c_str(), link, sizeof link - 1);
+        std::string group = length > 0 ? std::string(link, static_cast<size_t>(length)) : "";
+        group = group.substr(group.rfind('/') + 1);
+        const std::string node = "/dev/vfio/" + group;
+        expectSaid(report, runAsUser(nobody, nobody, {4242}, [] { return runChild("withheld"); }),
+            "libvorda: " + bridged + ": cannot open IOMMU group " + group + " (" + node
+                + "): Permission denied: the udev rule withholds the node from the group plxcard, "
+                  "since the group also holds 0000:01:02.0 (1b36:0005, vfio-pci), which is not a "
+                  "card and would be reached through the node too; put the card in a slot with an "
+                  "IOMMU group of its own, or take that device out "
+                + guide,
+            "a member of plxcard, the node withheld for a PCI test device in the group");
+        return report.verdict();
+    }
     std::printf("lockdown: %s", fileText("/sys/kernel/security/lockdown").c_str());
     std::printf("cmdline: %s", fileText("/proc/cmdline").c_str());
     std::printf("dmesg_restrict: %s", fileText("/proc/sys/kernel/dmesg_restrict").c_str());

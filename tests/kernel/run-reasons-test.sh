@@ -1,11 +1,13 @@
 #!/bin/bash
-# Boots a Debian kernel under QEMU (software emulation) once, with qboot, seventeen rtl8139s each
-# behind a PCIe root port of its own, no IOMMU and lockdown=integrity on the kernel command line,
-# and runs reasonstest, linked against the real card library, in it. Every root port wants a 4 KiB
+# Boots a Debian kernel under QEMU (software emulation) twice side by side and runs reasonstest,
+# linked against the real card library, in it. The first boot has qboot, seventeen rtl8139s each
+# behind a PCIe root port of its own, no IOMMU and lockdown=integrity on the kernel command line. Every root port wants a 4 KiB
 # window of the 64 KiB I/O space, so the kernel places no I/O BAR for the first two rtl8139s
 # (their `resource` lines all zeros, their BAR 0 registers still an I/O BAR); the third is set for
-# vfio-pci (driver_override), which cannot take it without an IOMMU. Passes when reasonstest
-# prints its pass verdict, having compared each reason word for word.
+# vfio-pci (driver_override), which cannot take it without an IOMMU. The second has an Intel IOMMU
+# and an rtl8139 and a PCI test device behind one PCIe-to-PCI bridge, one IOMMU group, both bound
+# to vfio-pci; without udev the group node stays root's, withheld from the card group. Passes when
+# reasonstest prints its pass verdict in both, having compared each reason word for word.
 #
 # Usage: run-reasons-test.sh REASONSTEST
 # Exits 0 on pass, 1 on failure, 77 when QEMU, the kernel, its vfio-pci module or busybox is
@@ -41,7 +43,7 @@ for module in "${modules[@]}"; do
     *) fail "unknown module packing: $file" ;;
     esac
 done
-printf 'root:x:0:\nnogroup:x:65534:\n' >"$root/etc/group"
+printf 'root:x:0:\nplxcard:x:4242:\nnogroup:x:65534:\n' >"$root/etc/group"
 printf 'root:x:0:0::/:/bin/sh\nnobody:x:65534:65534::/:/bin/false\n' >"$root/etc/passwd"
 
 unplaced=/sys/bus/pci/devices/0000:01:00.0
@@ -54,6 +56,22 @@ mount -t sysfs sysfs /sys
 mount -t devtmpfs devtmpfs /dev
 mount -t securityfs securityfs /sys/kernel/security
 echo REASONSTEST START
+if [ "\$tarnwell_boot" = withheld ]; then
+    for module in ${modules[*]}; do
+        insmod /modules/\$module.ko || echo "REASONSTEST FAIL: insmod \$module"
+    done
+    for address in 0000:01:01.0 0000:01:02.0; do
+        echo vfio-pci > /sys/bus/pci/devices/\$address/driver_override
+        echo \$address > /sys/bus/pci/drivers_probe
+        group=\$(readlink /sys/bus/pci/devices/\$address/iommu_group)
+        echo "REASONSTEST DEVICE \$address group \${group##*/} driver \$(readlink /sys/bus/pci/devices/\$address/driver)"
+    done
+    ls -l /dev/vfio | sed 's/^/REASONSTEST NODE /'
+    /reasonstest withheld
+    echo "REASONSTEST EXIT \$?"
+    echo "REASONSTEST END"
+    poweroff -f
+fi
 for device in /sys/bus/pci/devices/*; do
     [ \$(cat \$device/vendor):\$(cat \$device/device) = 0x10ec:0x8139 ] || continue
     bar0=\$(hexdump -s 16 -n 4 -e '1/4 "%08x"' \$device/config)
@@ -83,20 +101,41 @@ for ((port = 1; port <= ports; port++)); do
         -device "rtl8139,bus=port$port,romfile=")
 done
 
+# Runs one boot; its console goes to console-NAME.txt.
+boot() {
+    local name=$1 append=$2
+    shift 2
+    timeout --kill-after=10 240 "$qemu" -accel tcg -display none -monitor none \
+        -serial "file:$work/raw-$name.txt" -no-reboot -m 256M "$@" \
+        -kernel "$KERNEL" -initrd "$work/initrd.gz" \
+        -append "console=ttyS0 quiet panic=-1 $append" \
+        -nic none </dev/null >"$work/qemu-$name.txt" 2>&1 || true
+    tr -d '\r' <"$work/raw-$name.txt" >"$work/console-$name.txt"
+}
+
+judge() {
+    local name=$1 console=$work/console-$1.txt verdict
+    echo "=== $name: guest console ==="
+    sed -n '/REASONSTEST START/,/^REASONSTEST END/p' "$console" | sed 's/^.*REASONSTEST START/REASONSTEST START/'
+    verdict=$(grep -E '^REASONSTEST (PASS|FAIL)' "$console" || true)
+    if [[ $verdict != "REASONSTEST PASS" ]]; then
+        [[ -n $verdict ]] || { echo "--- no verdict; console and QEMU tail:"; tail -n 30 "$console" "$work/qemu-$name.txt"; }
+        echo "=== $name: FAIL: ${verdict:-no verdict}"
+        return 1
+    fi
+    echo "=== $name: PASS"
+}
+
 echo "kernel $KERNEL, $("$qemu" --version | head -n 1)"
 started=$EPOCHREALTIME
-console=$work/console.txt
-timeout --kill-after=10 240 "$qemu" -M q35 -accel tcg -display none -monitor none \
-    -serial "file:$work/raw.txt" -no-reboot -m 256M -bios "$qboot" "${devices[@]}" \
-    -kernel "$KERNEL" -initrd "$work/initrd.gz" \
-    -append "console=ttyS0 quiet panic=-1 lockdown=integrity" \
-    -nic none </dev/null >"$work/qemu.txt" 2>&1 || true
-tr -d '\r' <"$work/raw.txt" >"$console"
-awk -v a="$started" -v b="$EPOCHREALTIME" 'BEGIN { printf "the boot took %.1f s\n", b - a }'
-sed -n '/REASONSTEST START/,/^REASONSTEST END/p' "$console" | sed 's/^.*REASONSTEST START/REASONSTEST START/'
-verdict=$(grep -E '^REASONSTEST (PASS|FAIL)' "$console" || true)
-if [[ $verdict != "REASONSTEST PASS" ]]; then
-    [[ -n $verdict ]] || { echo "--- no verdict; console and QEMU tail:"; tail -n 30 "$console" "$work/qemu.txt"; }
-    fail "${verdict:-no verdict}"
-fi
+boot unplaced lockdown=integrity -M q35 -bios "$qboot" "${devices[@]}" &
+boot withheld "tarnwell_boot=withheld intel_iommu=on" -M q35,kernel-irqchip=split \
+    -device intel-iommu,intremap=on -device pcie-pci-bridge,id=bridge,addr=0x06 \
+    -device rtl8139,bus=bridge,addr=0x01,romfile= -device pci-testdev,bus=bridge,addr=0x02 &
+wait
+awk -v a="$started" -v b="$EPOCHREALTIME" 'BEGIN { printf "the two boots took %.1f s\n", b - a }'
+failures=0
+judge unplaced || failures=$((failures + 1))
+judge withheld || failures=$((failures + 1))
+((failures == 0)) || fail "$failures of 2 boots failed"
 echo "PASS: every reason word for word"

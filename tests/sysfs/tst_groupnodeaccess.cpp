@@ -42,7 +42,8 @@ void TestGroupNodeAccess::reasonSaysWhyTheNodeRefused_data()
     QTest::addColumn<bool>("nodeGiven"); // the node's group is plxcard, with read and write
     QTest::addColumn<bool>("groupExists");
     QTest::addColumn<bool>("member");
-    QTest::addColumn<bool>("withNetworkCard");
+    QTest::addColumn<int>(
+        "others"); // devices beside the card and the bridge: a network card, a disk
     QTest::addColumn<QString>("reason");
 
     const QString guide = QStringLiteral(
@@ -52,22 +53,29 @@ void TestGroupNodeAccess::reasonSaysWhyTheNodeRefused_data()
                              "card and would be reached through the node too; put the card in a "
                              "slot with an IOMMU group of its own, or take that device out "
         + guide;
-    QTest::newRow("withheld for a network card") << false << true << true << true << withheld;
+    QTest::newRow("withheld for a network card") << false << true << true << 1 << withheld;
     QTest::newRow("withheld for a network card, user not a member")
-        << false << true << false << true << withheld;
+        << false << true << false << 1 << withheld;
+    QTest::newRow("withheld for a network card and a disk")
+        << false << true << true << 2
+        << "the udev rule withholds the node from the group plxcard, since the group also holds "
+           "0000:01:02.0 (8086:100e, e1000), 0000:01:03.0 (1b36:0010), which are not cards and "
+           "would be reached through the node too; put the card in a slot with an IOMMU group of "
+           "its own, or take those devices out "
+            + guide;
     QTest::newRow("given, user not a member")
-        << true << true << false << false
+        << true << true << false << 0
         << "the node is open to the group plxcard, which this user is not in: become a member "
            "(sudo adduser $USER plxcard), then log in anew "
             + guide;
     QTest::newRow("not given, only cards in the group")
-        << false << true << true << false
+        << false << true << true << 0
         << "the udev rule has not given the node to the group plxcard: check that "
            "71-tarnwell-vfio.rules is installed and run sudo udevadm trigger "
            "--subsystem-match=vfio "
             + guide;
     QTest::newRow("no group plxcard")
-        << false << false << false << false
+        << false << false << false << 0
         << "the group plxcard, which the udev rule gives the node to, does not exist: install "
            "the package, or make the group and the rules as the guide says "
             + guide;
@@ -78,7 +86,7 @@ void TestGroupNodeAccess::reasonSaysWhyTheNodeRefused()
     QFETCH(bool, nodeGiven);
     QFETCH(bool, groupExists);
     QFETCH(bool, member);
-    QFETCH(bool, withNetworkCard);
+    QFETCH(int, others);
     QFETCH(QString, reason);
 
     QTemporaryDir root;
@@ -86,8 +94,10 @@ void TestGroupNodeAccess::reasonSaysWhyTheNodeRefused()
     // The card, the PCIe-to-PCI bridge above it, and maybe a network card.
     std::vector<GroupDevice> devices = {{"0000:01:01.0", "0x10b5", "0x9050", "0x068000", nullptr},
         {"0000:00:1e.0", "0x8086", "0x244e", "0x060400", nullptr}};
-    if (withNetworkCard)
+    if (others >= 1)
         devices.push_back({"0000:01:02.0", "0x8086", "0x100e", "0x020000", "e1000"});
+    if (others >= 2)
+        devices.push_back({"0000:01:03.0", "0x1b36", "0x0010", "0x010802", nullptr});
     const QString groupDevices = root.filePath(QStringLiteral("iommu_groups/2/devices"));
     QVERIFY(QDir().mkpath(groupDevices));
     for (const GroupDevice &device : devices) {
@@ -113,8 +123,8 @@ void TestGroupNodeAccess::reasonSaysWhyTheNodeRefused()
         cardGroup.id = getegid();
     cardGroup.processIsMember = member;
 
-    QCOMPARE(QString::fromStdString(
-                 refusedGroupNodeReason(node.toStdString(), groupDevices.toStdString(), cardGroup)),
+    QCOMPARE(QString::fromStdString(refusedGroupNodeReason(
+                 "0000:01:01.0", node.toStdString(), groupDevices.toStdString(), cardGroup)),
         reason);
 }
 

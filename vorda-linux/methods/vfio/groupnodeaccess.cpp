@@ -25,14 +25,17 @@ std::string attribute(const std::filesystem::path &file)
     return text;
 }
 
-// The group's devices that keep the node from plxcard, as
-// "0000:00:04.0 (8086:100e, e1000)".
-std::string otherDevices(const std::filesystem::path &groupDevices)
+// The group's devices besides the one opened that keep the node from
+// plxcard, as "0000:00:04.0 (8086:100e, e1000)".
+std::vector<std::string> otherDevices(
+    const std::string &opened, const std::filesystem::path &groupDevices)
 {
     std::vector<std::string> found;
     std::error_code error;
     for (const auto &entry : std::filesystem::directory_iterator(groupDevices, error)) {
         const std::filesystem::path device = entry.path();
+        if (device.filename() == opened)
+            continue;
         if (attribute(device / "class").starts_with("0x0604"))
             continue;
         const std::string vendor = attribute(device / "vendor");
@@ -46,10 +49,7 @@ std::string otherDevices(const std::filesystem::path &groupDevices)
             + (driver.empty() ? std::string() : ", " + driver) + ")");
     }
     std::sort(found.begin(), found.end());
-    std::string list;
-    for (const std::string &device : found)
-        list += (list.empty() ? "" : ", ") + device;
-    return list;
+    return found;
 }
 
 } // namespace
@@ -69,7 +69,7 @@ CardGroup CardGroup::ofThisProcess()
     return group;
 }
 
-std::string refusedGroupNodeReason(const std::filesystem::path &node,
+std::string refusedGroupNodeReason(const std::string &device, const std::filesystem::path &node,
     const std::filesystem::path &groupDevices, const CardGroup &cardGroup)
 {
     const std::string guide = guideSection("Cards bound to vfio-pci");
@@ -84,13 +84,19 @@ std::string refusedGroupNodeReason(const std::filesystem::path &node,
                "(sudo adduser $USER plxcard), then log in anew ("
             + guide + ")";
     }
-    if (const std::string others = otherDevices(groupDevices); !others.empty())
+    if (const std::vector<std::string> others = otherDevices(device, groupDevices);
+        !others.empty()) {
+        std::string list;
+        for (const std::string &other : others)
+            list += (list.empty() ? "" : ", ") + other;
+        const bool one = others.size() == 1;
         return "the udev rule withholds the node from the group plxcard, since the group also "
                "holds "
-            + others
-            + ", which is not a card and would be reached through the node too; put the card "
-              "in a slot with an IOMMU group of its own, or take that device out ("
-            + guide + ")";
+            + list + (one ? ", which is not a card" : ", which are not cards")
+            + " and would be reached through the node too; put the card in a slot with an IOMMU "
+              "group of its own, or take "
+            + (one ? "that device" : "those devices") + " out (" + guide + ")";
+    }
     if (!cardGroup.id)
         return "the group plxcard, which the udev rule gives the node to, does not exist: "
                "install the package, or make the group and the rules as the guide says ("

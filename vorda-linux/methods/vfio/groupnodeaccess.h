@@ -20,7 +20,8 @@ struct CardGroup
 // Why a VFIO group node refused this process (EACCES), in what the user can
 // act on. The udev rule gives a node to plxcard only while every device of
 // its IOMMU group, PCI bridges aside, is a card: a node left to root is
-// withheld, and the devices in groupDevices (the group's `devices` folder)
-// that are not cards say why. A node given to plxcard wants membership.
-std::string refusedGroupNodeReason(const std::filesystem::path &node,
+// withheld, and the other devices in groupDevices (the group's `devices`
+// folder) that are not cards say why; device is the one being opened. A node
+// given to plxcard wants membership.
+std::string refusedGroupNodeReason(const std::string &device, const std::filesystem::path &node,
     const std::filesystem::path &groupDevices, const CardGroup &cardGroup);

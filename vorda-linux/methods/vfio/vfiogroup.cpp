@@ -107,7 +107,7 @@ std::shared_ptr<VfioGroup> VfioGroup::join(
         else if (error == EACCES)
             report(device,
                 "cannot open " + name + ": " + std::strerror(error) + ": "
-                    + refusedGroupNodeReason(node, deviceFolder / "iommu_group" / "devices",
+                    + refusedGroupNodeReason(device, node, deviceFolder / "iommu_group" / "devices",
                         CardGroup::ofThisProcess()));
         else
             reportSystemError(device, "cannot open", node, error);
