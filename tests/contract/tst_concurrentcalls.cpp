@@ -5,21 +5,16 @@
 // to a closed BAR is a report, here a crash or a wrong word. Every access is
 // either done (the word written reads back) or failed with a reason.
 #include "cardtable.h"
-#include "fixturetree.h"
 #include "lastresortclose.h"
-#include "vordalibrary.h"
+#include "loadedlibrary.h"
 
-#include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <atomic>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
-enum class Library { SysfsMemory, SysfsIo, Simulated };
 Q_DECLARE_METATYPE(Library)
 
 namespace {
@@ -76,29 +71,17 @@ private slots:
 void TestConcurrentCalls::closeBesideAccesses_data()
 {
     QTest::addColumn<Library>("library");
-    QTest::newRow("sysfs memory BAR") << Library::SysfsMemory;
-    QTest::newRow("sysfs I/O BAR") << Library::SysfsIo;
-    QTest::newRow("simulated") << Library::Simulated;
+    for (const Library library :
+        {Library::FileBackedMemoryBar, Library::FileBackedIoBar, Library::Simulated})
+        QTest::newRow(libraryName(library)) << library;
 }
 
 void TestConcurrentCalls::closeBesideAccesses()
 {
     QFETCH(Library, library);
-    std::optional<FixtureTree> tree;
-    if (library != Library::Simulated) {
-        tree.emplace();
-        const FixtureBarKind kind
-            = library == Library::SysfsIo ? FixtureBarKind::Io : FixtureBarKind::Memory;
-        tree->addPlxCard(QStringLiteral("0000:03:00.0"), kind);
-        tree->addPlxCard(QStringLiteral("0000:04:00.0"), kind);
-        QVERIFY(tree->isValid());
-        qputenv("VORDA_SYSFS_ROOT", tree->deviceFolder().toLocal8Bit());
-    }
-    // A fresh copy of the library, so that every row starts at its first call.
-    QTemporaryDir folder(QStringLiteral(CONCURRENT_WORK_FOLDER "/library-XXXXXX"));
-    const QString path = folder.filePath(QStringLiteral("libvorda.so"));
-    QVERIFY(QFile::copy(library == Library::Simulated ? SIM_LIBRARY : VORDA_SYSFS_LIBRARY, path));
-    VordaLibrary cards(path.toStdString());
+    LoadedLibrary loaded(library);
+    QVERIFY(loaded.isValid());
+    VordaLibrary &cards = loaded.cards();
     QCOMPARE(cards.PLX9052_CountCards(kPlxVendorId, kPlx9052DeviceId), int16_t(kCards));
 
     int failedWithReason = 0;
@@ -142,7 +125,6 @@ void TestConcurrentCalls::closeBesideAccesses()
         failedWithReason += seen.failedWithReason;
     }
     qInfo("%d rounds, %d accesses failed with a reason", kRounds, failedWithReason);
-    qunsetenv("VORDA_SYSFS_ROOT");
 }
 
 QTEST_APPLESS_MAIN(TestConcurrentCalls)
