@@ -6,24 +6,12 @@ is kept. Judged by the offset of the Read that follows each paste.
 Usage: e2e_paste.py PROGRAM SIM_LIBDIR"""
 
 import os
-import subprocess
 import sys
 import tempfile
 
 import xsession
 from e2e_window import expect_equal, started_handles
 from xsession import CONTROLS, Tarnwell, XSession
-
-
-def own_primary(session, text):
-    """Owns the primary selection with text until another client takes it."""
-    owner = session.spawn(["xclip", "-selection", "primary", "-quiet"],
-                          stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
-                          stderr=subprocess.DEVNULL, text=True)
-    owner.stdin.write(text)
-    owner.stdin.close()
-    xsession.wait_for("the primary selection", lambda: session.run(
-        ["xclip", "-selection", "primary", "-o"], check=False) == text)
 
 
 def main():
@@ -39,7 +27,7 @@ def main():
                 # Emptying the box selects its text, which takes the primary
                 # selection: the paste's own text is owned after it.
                 program.fill("Text2", "")
-                own_primary(session, pasted)
+                session.set_clipboard(pasted, "primary")
                 x, y = program.screen_point(CONTROLS["Text2"])
                 session.xdotool("mousemove", str(x), str(y), "click", "2")
                 program.click("Command1")

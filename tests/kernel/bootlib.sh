@@ -50,6 +50,26 @@ makeGuestRoot() {
     done
 }
 
+# unpackModules FOLDER MODULE...: the kernel's modules as it packs them, unpacked into FOLDER as
+# MODULE.ko (busybox's insmod reads plain files); their signatures come along, so a locked-down
+# kernel takes them. Skips when one is missing.
+unpackModules() {
+    local folder=$1 module file version=${KERNEL##*/vmlinuz-}
+    shift
+    mkdir -p "$folder"
+    for module in "$@"; do
+        file=$(find "/lib/modules/$version/kernel" -name "$module.ko*" | head -n 1)
+        [[ -n $file ]] || skip "the module $module of kernel $version not found in /lib/modules/$version"
+        case $file in
+        *.ko) cp "$file" "$folder/$module.ko" ;;
+        *.ko.xz) xz -dc "$file" >"$folder/$module.ko" ;;
+        *.ko.zst) zstd -qdc "$file" >"$folder/$module.ko" ;;
+        *.ko.gz) gzip -dc "$file" >"$folder/$module.ko" ;;
+        *) fail "unknown module packing: $file" ;;
+        esac
+    done
+}
+
 # packGuestRoot ROOT INITRD
 packGuestRoot() {
     (cd "$1" && find . | cpio --quiet -o -H newc) | gzip -1 >"$2"

@@ -22,7 +22,6 @@ reasonstest=$(realpath "$1")
 findBootTools
 qboot=${QBOOT:-/usr/share/qemu/qboot.rom}
 [[ -r $qboot ]] || skip "the qboot firmware $qboot not found"
-version=${KERNEL##*/vmlinuz-}
 modules=(irqbypass vfio vfio_iommu_type1 vfio_virqfd vfio-pci-core vfio-pci)
 ports=17
 
@@ -31,18 +30,7 @@ trap 'rm -rf "$work"' EXIT
 
 root=$work/root
 makeGuestRoot "$root" "$reasonstest"
-mkdir -p "$root/modules"
-for module in "${modules[@]}"; do
-    file=$(find "/lib/modules/$version/kernel" -name "$module.ko*" | head -n 1)
-    [[ -n $file ]] || skip "the module $module of kernel $version not found in /lib/modules/$version"
-    case $file in
-    *.ko) cp "$file" "$root/modules/$module.ko" ;;
-    *.ko.xz) xz -dc "$file" >"$root/modules/$module.ko" ;;
-    *.ko.zst) zstd -qdc "$file" >"$root/modules/$module.ko" ;;
-    *.ko.gz) gzip -dc "$file" >"$root/modules/$module.ko" ;;
-    *) fail "unknown module packing: $file" ;;
-    esac
-done
+unpackModules "$root/modules" "${modules[@]}"
 printf 'root:x:0:\nplxcard:x:4242:\nnogroup:x:65534:\n' >"$root/etc/group"
 printf 'root:x:0:0::/:/bin/sh\nnobody:x:65534:65534::/:/bin/false\n' >"$root/etc/passwd"
 

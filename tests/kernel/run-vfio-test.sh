@@ -27,7 +27,6 @@ qboot=${QBOOT:-/usr/share/qemu/qboot.rom}
 [[ -r $qboot ]] || skip "the qboot firmware $qboot not found"
 udevadm=${UDEVADM:-$(command -v udevadm || true)}
 [[ -n $udevadm && -x $udevadm ]] || skip "udevadm not found (udev)"
-version=${KERNEL##*/vmlinuz-}
 modules=(irqbypass vfio vfio_iommu_type1 vfio_virqfd vfio-pci-core vfio-pci)
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vfiotest.XXXXXX")
@@ -45,20 +44,7 @@ mkdir -p "$root"/{run,lib/systemd,usr/lib/udev/rules.d}
 cp "$udevadm" "$root/bin/udevadm"
 ln -s /bin/udevadm "$root/lib/systemd/systemd-udevd"
 copyLibraries "$root" "$udevadm"
-# The modules as the kernel packs them, unpacked here: busybox's insmod reads plain files. Their
-# signatures come along, so a locked-down kernel takes them.
-mkdir -p "$root/modules"
-for module in "${modules[@]}"; do
-    file=$(find "/lib/modules/$version/kernel" -name "$module.ko*" | head -n 1)
-    [[ -n $file ]] || skip "the module $module of kernel $version not found in /lib/modules/$version"
-    case $file in
-    *.ko) cp "$file" "$root/modules/$module.ko" ;;
-    *.ko.xz) xz -dc "$file" >"$root/modules/$module.ko" ;;
-    *.ko.zst) zstd -qdc "$file" >"$root/modules/$module.ko" ;;
-    *.ko.gz) gzip -dc "$file" >"$root/modules/$module.ko" ;;
-    *) fail "unknown module packing: $file" ;;
-    esac
-done
+unpackModules "$root/modules" "${modules[@]}"
 
 # The rule as written, once for each kind of device that stands in for the cards, with its IDs in
 # place of the cards': the rtl8139s and a TPCI200 carrier (its bridge a PLX 9030, BAR 3 its local
