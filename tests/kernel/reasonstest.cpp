@@ -6,16 +6,19 @@
 // one IOMMU group, both bound to vfio-pci, and no udev: the group node stays root's.
 //
 // Usage: reasonstest             the checks of the first boot, as root and as uid 65534
-//        reasonstest withheld    the second boot's: a member of plxcard (gid 4242)
+//        reasonstest withheld    the second boot's: a member of plxcard (gid 4242), then, as root,
+//                                the card closed on one thread while another reads and writes it
 //        reasonstest --child ... one check's run in a child (see below)
 #include "asuser.h"
 #include "guestcheck.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -69,6 +72,57 @@ int refusedOpen(int32_t index)
     return card.isOpen() ? 4 : 0;
 }
 
+// The card, opened through VFIO, closed on one thread while another loops a write and a read of
+// its multicast register and a read of its station address: each access done (the word read back,
+// the address read) or failed with a reason, and no crash. ROUNDS opens and closes.
+int closeBesideAccesses(Report &report, const Mac &mac)
+{
+    constexpr int rounds = 20;
+    constexpr int32_t multicastOffset = 0x08;
+    int done = 0, failedWithReason = 0, faults = 0;
+    for (int round = 0; round < rounds; ++round) {
+        int32_t handle = 0;
+        if (PLX9052_Open(&handle, rtlVendor, rtlDevice, 0, 0) == 0) {
+            report.check(false, "round " + std::to_string(round) + ": card 0 opens");
+            return 1;
+        }
+        std::atomic<int> accesses = 0;
+        std::atomic<bool> closed = false;
+        std::thread accessing([&] {
+            for (int after = 0; after < 10;) {
+                const bool wasClosed = closed.load();
+                const auto value = static_cast<uint16_t>(0x1200 + (accesses % 0x100));
+                PLX9052_WriteWord(handle, rtlMemRegion, multicastOffset, value);
+                const char *writeReason = PLX9052_TakeError(handle);
+                const auto word = static_cast<uint16_t>(
+                    PLX9052_ReadWord(handle, rtlMemRegion, writeReason ? 0 : multicastOffset));
+                const char *reason = PLX9052_TakeError(handle);
+                const uint16_t expected = writeReason ? macWord(mac, 0) : value;
+                if (word == expected && !reason)
+                    ++done;
+                else if (word == 0xFFFF && reason && *reason)
+                    ++failedWithReason, after += wasClosed ? 1 : 0;
+                else
+                    ++faults;
+                ++accesses;
+            }
+        });
+        while (accesses.load() < 50)
+            std::this_thread::yield();
+        std::thread closing([&] {
+            PLX9052_Close(handle);
+            closed = true;
+        });
+        closing.join();
+        accessing.join();
+    }
+    std::printf("%d rounds: %d accesses done, %d failed with a reason, %d faults\n", rounds, done,
+        failedWithReason, faults);
+    report.check(faults == 0, "every access done or failed with a reason");
+    report.check(failedWithReason >= 10 * rounds, "accesses after each close failed with a reason");
+    return 0;
+}
+
 int runChild(const char *name)
 {
     execl("/proc/self/exe", "reasonstest", "--child", name, nullptr);
@@ -118,6 +172,9 @@ int main(int argc, char **argv)
                   "IOMMU group of its own, or take that device out "
                 + guide,
             "a member of plxcard, the node withheld for a PCI test device in the group");
+        Mac mac {};
+        report.check(parseMac("52:54:00:12:34:56", mac), "the station address");
+        closeBesideAccesses(report, mac);
         return report.verdict();
     }
     std::printf("lockdown: %s", fileText("/sys/kernel/security/lockdown").c_str());

@@ -6,7 +6,8 @@
 # (their `resource` lines all zeros, their BAR 0 registers still an I/O BAR); the third is set for
 # vfio-pci (driver_override), which cannot take it without an IOMMU. The second has an Intel IOMMU
 # and an rtl8139 and a PCI test device behind one PCIe-to-PCI bridge, one IOMMU group, both bound
-# to vfio-pci; without udev the group node stays root's, withheld from the card group. Passes when
+# to vfio-pci; without udev the group node stays root's, withheld from the card group; root then
+# closes the card on one thread while another reads and writes it. Passes when
 # reasonstest prints its pass verdict in both, having compared each reason word for word.
 #
 # Usage: run-reasons-test.sh REASONSTEST
@@ -119,7 +120,8 @@ started=$EPOCHREALTIME
 boot unplaced lockdown=integrity -M q35 -bios "$qboot" "${devices[@]}" &
 boot withheld "tarnwell_boot=withheld intel_iommu=on" -M q35,kernel-irqchip=split \
     -device intel-iommu,intremap=on -device pcie-pci-bridge,id=bridge,addr=0x06 \
-    -device rtl8139,bus=bridge,addr=0x01,romfile= -device pci-testdev,bus=bridge,addr=0x02 &
+    -device rtl8139,bus=bridge,addr=0x01,romfile=,mac=52:54:00:12:34:56 \
+    -device pci-testdev,bus=bridge,addr=0x02 &
 wait
 awk -v a="$started" -v b="$EPOCHREALTIME" 'BEGIN { printf "the two boots took %.1f s\n", b - a }'
 failures=0
