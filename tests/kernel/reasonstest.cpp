@@ -2,8 +2,9 @@
 // library must say, in a boot (run-reasons-test.sh) whose I/O space ran out before the first two
 // rtl8139s got theirs, booted with lockdown=integrity on its command line and without an IOMMU.
 //
-// A second boot has an IOMMU, an rtl8139 and a PCI test device behind one PCIe-to-PCI bridge, in
-// one IOMMU group, both bound to vfio-pci, and no udev: the group node stays root's.
+// A second boot has an IOMMU, an rtl8139 on the root bus (card 0, reached through its resource
+// files), and an rtl8139 (card 1) and a PCI test device behind one PCIe-to-PCI bridge, in one
+// IOMMU group, both bound to vfio-pci, and no udev: the group node stays root's.
 //
 // Usage: reasonstest             the checks of the first boot, as root and as uid 65534
 //        reasonstest withheld    the second boot's: a member of plxcard (gid 4242), then, as root,
@@ -14,6 +15,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -72,7 +74,7 @@ int refusedOpen(int32_t index)
     return card.isOpen() ? 4 : 0;
 }
 
-// The card, opened through VFIO, closed on one thread while another loops a write and a read of
+// Card 1, opened through VFIO, closed on one thread while another loops a write and a read of
 // its multicast register and a read of its station address: each access done (the word read back,
 // the address read) or failed with a reason, and no crash. ROUNDS opens and closes.
 int closeBesideAccesses(Report &report, const Mac &mac)
@@ -82,8 +84,8 @@ int closeBesideAccesses(Report &report, const Mac &mac)
     int done = 0, failedWithReason = 0, faults = 0;
     for (int round = 0; round < rounds; ++round) {
         int32_t handle = 0;
-        if (PLX9052_Open(&handle, rtlVendor, rtlDevice, 0, 0) == 0) {
-            report.check(false, "round " + std::to_string(round) + ": card 0 opens");
+        if (PLX9052_Open(&handle, rtlVendor, rtlDevice, 1, 0) == 0) {
+            report.check(false, "round " + std::to_string(round) + ": card 1 opens");
             return 1;
         }
         std::atomic<int> accesses = 0;
@@ -123,6 +125,18 @@ int closeBesideAccesses(Report &report, const Mac &mac)
     return 0;
 }
 
+// In the child: card 0 through its resource files, then card 1 through VFIO, both left open at
+// exit(), which closes them from the library's own exit-time clean-up.
+int exitWithCardsOpen()
+{
+    int32_t files = 0, vfio = 0;
+    if (PLX9052_Open(&files, rtlVendor, rtlDevice, 0, 0) == 0)
+        return 5;
+    if (PLX9052_Open(&vfio, rtlVendor, rtlDevice, 1, 0) == 0)
+        return 6;
+    std::exit(0);
+}
+
 int runChild(const char *name)
 {
     execl("/proc/self/exe", "reasonstest", "--child", name, nullptr);
@@ -151,7 +165,9 @@ int main(int argc, char **argv)
         if (name == "set-for-vfio")
             return refusedOpen(2);
         if (name == "withheld")
-            return refusedOpen(0);
+            return refusedOpen(1);
+        if (name == "exit-with-cards-open")
+            return exitWithCardsOpen();
         return 126;
     }
 
@@ -175,6 +191,11 @@ int main(int argc, char **argv)
         Mac mac {};
         report.check(parseMac("52:54:00:12:34:56", mac), "the station address");
         closeBesideAccesses(report, mac);
+        const UserRun atExit = runAsUser(0, 0, {}, [] { return runChild("exit-with-cards-open"); });
+        std::printf("exit() with a card of each method open said: %s\n", atExit.stderrText.c_str());
+        report.check(atExit.exited && atExit.exitCode == 0 && atExit.stderrText.empty(),
+            "exit() with a resource-files card and then a VFIO card open ends cleanly (exit "
+                + std::to_string(atExit.exitCode) + ")");
         return report.verdict();
     }
     std::printf("lockdown: %s", fileText("/sys/kernel/security/lockdown").c_str());

@@ -5,9 +5,11 @@
 # window of the 64 KiB I/O space, so the kernel places no I/O BAR for the first two rtl8139s
 # (their `resource` lines all zeros, their BAR 0 registers still an I/O BAR); the third is set for
 # vfio-pci (driver_override), which cannot take it without an IOMMU. The second has an Intel IOMMU
-# and an rtl8139 and a PCI test device behind one PCIe-to-PCI bridge, one IOMMU group, both bound
+# an rtl8139 on the root bus, and an rtl8139 and a PCI test device behind one PCIe-to-PCI bridge,
+# one IOMMU group, both bound
 # to vfio-pci; without udev the group node stays root's, withheld from the card group; root then
-# closes the card on one thread while another reads and writes it. Passes when
+# closes the card on one thread while another reads and writes it, and ends a process with a card
+# of each access method open. Passes when
 # reasonstest prints its pass verdict in both, having compared each reason word for word.
 #
 # Usage: run-reasons-test.sh REASONSTEST
@@ -119,7 +121,8 @@ echo "kernel $KERNEL, $("$qemu" --version | head -n 1)"
 started=$EPOCHREALTIME
 boot unplaced lockdown=integrity -M q35 -bios "$qboot" "${devices[@]}" &
 boot withheld "tarnwell_boot=withheld intel_iommu=on" -M q35,kernel-irqchip=split \
-    -device intel-iommu,intremap=on -device pcie-pci-bridge,id=bridge,addr=0x06 \
+    -device intel-iommu,intremap=on -device rtl8139,addr=0x03,romfile=,mac=02:11:00:ab:cd:ef \
+    -device pcie-pci-bridge,id=bridge,addr=0x06 \
     -device rtl8139,bus=bridge,addr=0x01,romfile=,mac=52:54:00:12:34:56 \
     -device pci-testdev,bus=bridge,addr=0x02 &
 wait

@@ -43,14 +43,11 @@ private:
 
 // The decoding that the open cards took, one per device in this process:
 // every handle of a device shares it, and it is given back when the last of
-// them closes. Made when the library is loaded, before the table of open
-// handles (made at the first open), so that it outlives the cards still open
-// at exit(): it is destroyed after them, whichever method opened the first card.
-SharedTable<DeviceIdentity::Key, DecodingEnable> g_decodingShares;
-
+// them closes.
 SharedTable<DeviceIdentity::Key, DecodingEnable> &decodingShares()
 {
-    return g_decodingShares;
+    static SharedTable<DeviceIdentity::Key, DecodingEnable> shares;
+    return shares;
 }
 
 // sysfs turns the reads, writes and mappings of a resource file into bus

@@ -16,14 +16,10 @@
 namespace {
 
 // The devices this process has open, by node folder and PCI address.
-// Made when the library is loaded, before the table of open handles (made at
-// the first open), so that it outlives the cards still open at exit(): it is
-// destroyed after them, whichever method opened the first card.
-SharedTable<std::string, VfioDevice> g_openDevices;
-
 SharedTable<std::string, VfioDevice> &openDevices()
 {
-    return g_openDevices;
+    static SharedTable<std::string, VfioDevice> table;
+    return table;
 }
 
 } // namespace

@@ -15,14 +15,10 @@
 namespace {
 
 // The groups this process has open, by node path.
-// Made when the library is loaded, before the table of open handles (made at
-// the first open), so that it outlives the cards still open at exit(): it is
-// destroyed after them, whichever method opened the first card.
-SharedTable<std::string, VfioGroup> g_openGroups;
-
 SharedTable<std::string, VfioGroup> &openGroups()
 {
-    return g_openGroups;
+    static SharedTable<std::string, VfioGroup> table;
+    return table;
 }
 
 // The devices of the group that are bound to a driver other than vfio-pci,
