@@ -8,8 +8,8 @@
 #include <QLineEdit>
 #include <QMenu>
 
-#include <algorithm>
 #include <QTest>
+#include <algorithm>
 
 // How a row's keystroke reaches the box: through QTest, which sends the key
 // with a text of its own making, or as a raw event that carries the text a
@@ -145,9 +145,8 @@ void TestHexKeyFilter::filtersPastedText_data()
 
     for (const auto &[paste, how] :
         {std::pair {Paste::ShiftInsert, "shift+insert"}, {Paste::ContextMenu, "context menu"}}) {
-        const auto row = [&](const char *name) {
-            return &(QTest::addRow("%s, %s", how, name) << paste);
-        };
+        const auto row
+            = [&](const char *name) { return &(QTest::addRow("%s, %s", how, name) << paste); };
         *row("zz1 keeps the 1") << "zz1" << 2 << "121" << 3 << 2;
         *row("hex digits kept") << "a0F." << 1 << "1a0F.2" << 5 << 0;
         *row("nothing kept") << "zZ" << 0 << "12" << 0 << 2;

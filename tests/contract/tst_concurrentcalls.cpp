@@ -52,8 +52,8 @@ void writeAndRead(CardApi &cards, int32_t handle, int32_t offset, uint16_t word,
     } else if (read == 0xFFFF && reason && *reason) {
         ++seen.failedWithReason;
     } else {
-        seen.faults.push_back("offset " + std::to_string(offset) + ": wrote "
-            + std::to_string(word) + ", read " + std::to_string(read)
+        seen.faults.push_back("offset " + std::to_string(offset) + ": wrote " + std::to_string(word)
+            + ", read " + std::to_string(read)
             + (reason ? std::string(", reason: ") + reason : std::string(", no reason")));
     }
 }
@@ -88,8 +88,8 @@ void TestConcurrentCalls::closeBesideAccesses()
     for (int round = 0; round < kRounds; ++round) {
         CardTable table;
         for (int card = 0; card < kCards; ++card)
-            QCOMPARE(cards.PLX9052_Open(
-                         table.CardHandle[card], kPlxVendorId, kPlx9052DeviceId, card, 0),
+            QCOMPARE(
+                cards.PLX9052_Open(table.CardHandle[card], kPlxVendorId, kPlx9052DeviceId, card, 0),
                 int16_t(1));
         LastResortClose lastResort(cards, table, [] { return false; });
 
@@ -119,7 +119,9 @@ void TestConcurrentCalls::closeBesideAccesses()
         accessing.join();
 
         QVERIFY2(seen.faults.empty(),
-            seen.faults.empty() ? "" : ("round " + std::to_string(round) + ": " + seen.faults.front()).c_str());
+            seen.faults.empty()
+                ? ""
+                : ("round " + std::to_string(round) + ": " + seen.faults.front()).c_str());
         QVERIFY(seen.done >= kDoneBefore);
         QVERIFY(seen.failedWithReason >= kFailedAfter);
         failedWithReason += seen.failedWithReason;
