@@ -68,6 +68,11 @@ void TestGroupNodeAccess::reasonSaysWhyTheNodeRefused_data()
         << "the node is open to the group plxcard, which this user is not in: become a member "
            "(sudo adduser $USER plxcard), then log in anew "
             + guide;
+    QTest::newRow("given, user a member")
+        << true << true << true << 0
+        << QStringLiteral("the node is open to the group plxcard, and this process is in it: "
+                          "something else refuses it (an ACL on the node, or a security module; "
+                          "see the kernel's log)");
     QTest::newRow("not given, only cards in the group")
         << false << true << true << 0
         << "the udev rule has not given the node to the group plxcard: check that "

@@ -79,7 +79,9 @@ std::string refusedGroupNodeReason(const std::string &device, const std::filesys
         && (status.st_mode & S_IWGRP);
     if (givenToCards) {
         if (cardGroup.processIsMember)
-            return "the node is open to the group plxcard, and this process is in it";
+            return "the node is open to the group plxcard, and this process is in it: something "
+                   "else refuses it (an ACL on the node, or a security module; see the kernel's "
+                   "log)";
         return "the node is open to the group plxcard, which this user is not in: become a member "
                "(sudo adduser $USER plxcard), then log in anew ("
             + guide + ")";
