@@ -25,7 +25,6 @@ reasonstest=$(realpath "$1")
 findBootTools
 qboot=${QBOOT:-/usr/share/qemu/qboot.rom}
 [[ -r $qboot ]] || skip "the qboot firmware $qboot not found"
-modules=(irqbypass vfio vfio_iommu_type1 vfio_virqfd vfio-pci-core vfio-pci)
 ports=17
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/reasonstest.XXXXXX")
@@ -33,7 +32,7 @@ trap 'rm -rf "$work"' EXIT
 
 root=$work/root
 makeGuestRoot "$root" "$reasonstest"
-unpackModules "$root/modules" "${modules[@]}"
+copyModules "$root" vfio_iommu_type1 vfio-pci
 printf 'root:x:0:\nplxcard:x:4242:\nnogroup:x:65534:\n' >"$root/etc/group"
 printf 'root:x:0:0::/:/bin/sh\nnobody:x:65534:65534::/:/bin/false\n' >"$root/etc/passwd"
 
@@ -48,9 +47,9 @@ mount -t devtmpfs devtmpfs /dev
 mount -t securityfs securityfs /sys/kernel/security
 echo REASONSTEST START
 if [ "\$tarnwell_boot" = withheld ]; then
-    for module in ${modules[*]}; do
+    while read -r module; do
         insmod /modules/\$module.ko || echo "REASONSTEST FAIL: insmod \$module"
-    done
+    done </modules/order
     for address in 0000:01:01.0 0000:01:02.0; do
         echo vfio-pci > /sys/bus/pci/devices/\$address/driver_override
         echo \$address > /sys/bus/pci/drivers_probe
@@ -72,9 +71,9 @@ dmesg | grep -F "${unplaced##*/}" | grep -F "BAR 0" | sed 's/^/REASONSTEST KERNE
 # A user reaches the unplaced card's memory BAR, decoding on, as the udev rule would have it.
 echo 1 > $unplaced/enable
 chmod 0666 $unplaced/resource1
-for module in ${modules[*]}; do
+while read -r module; do
     insmod /modules/\$module.ko || echo "REASONSTEST FAIL: insmod \$module"
-done
+done </modules/order
 echo vfio-pci > $setForVfio/driver_override
 echo ${setForVfio##*/} > /sys/bus/pci/drivers_probe
 echo "REASONSTEST drivers_probe of ${setForVfio##*/}: status \$?, driver: \$(readlink $setForVfio/driver || echo none)"
