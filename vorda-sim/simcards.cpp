@@ -2,10 +2,12 @@
 #include "wordrule.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <initializer_list>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -59,6 +61,7 @@ SimConfig simConfigFromEnvironment()
     readEnvironmentInt("VORDA_SIM_CARDS", config.count);
     readEnvironmentInt("VORDA_SIM_FAIL_OPEN", config.failOpen);
     readEnvironmentInt("VORDA_SIM_FAIL_ACCESS", config.failAccess);
+    readEnvironmentInt("VORDA_SIM_DELAY_US", config.accessDelayUs);
     StuckBit stuck;
     if (readEnvironmentList("VORDA_SIM_STUCK_BIT", {&stuck.offset, &stuck.bit, &stuck.level})
         && stuck.bit < 16 && stuck.level <= 1)
@@ -117,6 +120,8 @@ SimCards::Registers *SimCards::registersAt(int32_t handle, int32_t region, int32
 
 SimCards::Registers *SimCards::reachable(int32_t handle, int32_t region, int32_t offset)
 {
+    if (m_config.accessDelayUs > 0)
+        std::this_thread::sleep_for(std::chrono::microseconds(m_config.accessDelayUs));
     const auto card = m_openCards.find(handle);
     std::string reason;
     if (card == m_openCards.end())

@@ -28,11 +28,13 @@ struct SimConfig
     int failAccess = -1; // the card index whose every read and write fails, or none
     StuckBit stuckBit;
     ShortedLines shortedLines;
+    int accessDelayUs = 0; // how long each read and write takes, as on a slow local bus
 };
 
 // Reads VORDA_SIM_CARDS, VORDA_SIM_FAIL_OPEN, VORDA_SIM_FAIL_ACCESS,
 // VORDA_SIM_STUCK_BIT ("offset:bit:level") and VORDA_SIM_SHORTED_LINES
-// ("line:line"); unset or unreadable values keep the defaults.
+// ("line:line") and VORDA_SIM_DELAY_US; unset or unreadable values keep the
+// defaults.
 SimConfig simConfigFromEnvironment();
 
 // Simulated PLX 9052 cards: region 3 of each is 256 bytes of registers, read
