@@ -1,6 +1,7 @@
 #include "carddescription.h"
 
 #include <charconv>
+#include <cstdio>
 #include <vector>
 
 namespace {
@@ -115,12 +116,15 @@ std::string describeLine(const CardDescription &card, int region)
 std::string cardListLine(int card, const CardDescription &described, int region)
 {
     const bool told = !described.address.empty() || !described.regions.empty();
-    return "card " + std::to_string(card) + ": "
+    // Card numbers are hexadecimal wherever the user types them.
+    char number[16];
+    std::snprintf(number, sizeof number, "%X", static_cast<unsigned>(card));
+    return "card " + std::string(number) + ": "
         + (told ? describeLine(described, region) : "the card library describes no card");
 }
 
-CardDescription describeCard(CardApi &cards, int32_t cardIndex)
+CardDescription describeCard(CardApi &cards, int32_t cardIndex, int32_t vendorId, int32_t deviceId)
 {
-    const char *text = cards.PLX9052_DescribeCard(kPlxVendorId, kPlx9052DeviceId, cardIndex);
+    const char *text = cards.PLX9052_DescribeCard(vendorId, deviceId, cardIndex);
     return text ? CardDescription::parse(text) : CardDescription {};
 }

@@ -48,6 +48,7 @@ std::string describeLine(const CardDescription &card, int region);
 // window's status line names the opened ones.
 std::string cardListLine(int card, const CardDescription &described, int region);
 
-// Counted card cardIndex of the bridge as the library describes it; empty
+// Counted card cardIndex of these IDs as the library describes it; empty
 // when it describes none.
-CardDescription describeCard(CardApi &cards, int32_t cardIndex);
+CardDescription describeCard(CardApi &cards, int32_t cardIndex, int32_t vendorId = kPlxVendorId,
+    int32_t deviceId = kPlx9052DeviceId);

@@ -19,6 +19,7 @@ Commands:
 
 Options:
   --region N        the region (0-5, default 3; local spaces 0-3 are 2-5)
+  -d, --device V:D  the cards with these PCI IDs (hexadecimal, default 10B5:9050)
   --json            one JSON object a line in place of the text for people
   --verify          write: read each word back, fail on a difference
   -y, --yes         test: do not ask before writing the window
@@ -109,6 +110,19 @@ struct Parser
             if (!this->number(name, value, 1, UINT32_MAX, number, NumberBase::Decimal))
                 return false;
             invocation.watchCount = number;
+        } else if (name == "--device") {
+            const std::size_t colon = value.find(':');
+            uint64_t vendor = 0;
+            uint64_t device = 0;
+            if (colon == std::string_view::npos) {
+                error = "--device \"" + std::string(value) + "\" is not VENDOR:DEVICE";
+                return false;
+            }
+            if (!this->number("--device vendor", value.substr(0, colon), 0, 0xFFFF, vendor)
+                || !this->number("--device device", value.substr(colon + 1), 0, 0xFFFF, device))
+                return false;
+            invocation.vendorId = static_cast<int32_t>(vendor);
+            invocation.deviceId = static_cast<int32_t>(device);
         } else if (name == "--seed") {
             if (!this->number(name, value, 0, UINT32_MAX, number, NumberBase::Decimal))
                 return false;
@@ -197,9 +211,11 @@ ParsedArguments parseArguments(const std::vector<std::string> &arguments)
         }
         if (argument == "-y")
             argument = "--yes";
+        if (argument == "-d")
+            argument = "--device";
         const bool flag = argument == "--json" || argument == "--verify" || argument == "--yes";
-        const bool valued = argument == "--region" || argument == "--interval"
-            || argument == "--count" || argument == "--seed";
+        const bool valued = argument == "--region" || argument == "--device"
+            || argument == "--interval" || argument == "--count" || argument == "--seed";
         if (!flag && !valued)
             return {std::nullopt, "unknown option " + std::string(argument)};
         if (flag && hasValue)

@@ -20,6 +20,9 @@ struct Invocation
     uint32_t intervalMs = 200;
     std::optional<uint64_t> watchCount; // lines to print; none: until interrupted
     uint32_t seed = 1;
+    // Boards whose serial EEPROM gives the bridge IDs of their own.
+    int32_t vendorId = 0x10B5;
+    int32_t deviceId = 0x9050;
 
     uint32_t card = 0;
     std::optional<uint64_t> first; // read, write, watch: the offset; dump, test: the first word

@@ -2,11 +2,12 @@
 
 #include <exception>
 
-CardSession::CardSession(CardApi &cards, int32_t cardIndex, int32_t region)
+CardSession::CardSession(
+    CardApi &cards, int32_t vendorId, int32_t deviceId, int32_t cardIndex, int32_t region)
     : m_cards(cards)
     , m_region(region)
 {
-    if (m_cards.PLX9052_Open(m_handle, kPlxVendorId, kPlx9052DeviceId, cardIndex, 0) == 0)
+    if (m_cards.PLX9052_Open(m_handle, vendorId, deviceId, cardIndex, 0) == 0)
         m_handle = 0;
 }
 

@@ -12,8 +12,10 @@
 class CardSession final : public WordAccess
 {
 public:
-    // Opens card cardIndex of the cards counted; check opened().
-    CardSession(CardApi &cards, int32_t cardIndex, int32_t region);
+    // Opens card cardIndex of the cards with these IDs that were counted;
+    // check opened().
+    CardSession(
+        CardApi &cards, int32_t vendorId, int32_t deviceId, int32_t cardIndex, int32_t region);
     ~CardSession() override;
     CardSession(const CardSession &) = delete;
     CardSession &operator=(const CardSession &) = delete;

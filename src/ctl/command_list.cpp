@@ -9,7 +9,8 @@ int runList(const Invocation &invocation, CardApi &cards, int cardCount, Output 
     const int region = invocation.region;
     const std::string library = cards.loadedFile();
     for (int card = 0; card < std::max(cardCount, 0); ++card) {
-        const CardDescription described = describeCard(cards, card);
+        const CardDescription described
+            = describeCard(cards, card, invocation.vendorId, invocation.deviceId);
         if (!output.json()) {
             output.print(cardListLine(card, described, region));
             continue;

@@ -18,14 +18,15 @@ int usageError(std::FILE *err, const std::string &message)
 
 int runOnCard(const Invocation &invocation, CardApi &cards, Output &output, std::FILE *err)
 {
-    const int16_t count = cards.PLX9052_CountCards(kPlxVendorId, kPlx9052DeviceId);
+    const int16_t count = cards.PLX9052_CountCards(invocation.vendorId, invocation.deviceId);
     if (invocation.command == Command::List)
         return runList(invocation, cards, count, output);
 
     const auto cardIndex = static_cast<int32_t>(invocation.card);
     if (const std::string error = checkCard(invocation.card, count); !error.empty())
         return usageError(err, error);
-    const CardDescription described = describeCard(cards, cardIndex);
+    const CardDescription described
+        = describeCard(cards, cardIndex, invocation.vendorId, invocation.deviceId);
     std::optional<uint64_t> regionSize;
     if (const std::optional<CardDescription::Region> region = described.region(invocation.region))
         regionSize = region->size;
@@ -37,7 +38,7 @@ int runOnCard(const Invocation &invocation, CardApi &cards, Output &output, std:
     if (!checked.reach)
         return usageError(err, checked.error);
 
-    CardSession card(cards, cardIndex, invocation.region);
+    CardSession card(cards, invocation.vendorId, invocation.deviceId, cardIndex, invocation.region);
     if (!card.opened()) {
         std::fprintf(err, "tarnwellctl: cannot open card %d\n", cardIndex);
         return 1;

@@ -89,6 +89,8 @@ QString summary(const Invocation &in)
                     .arg(in.watchCount ? QString::number(*in.watchCount) : "-");
     if (in.command == Command::Test)
         text += " seed=" + QString::number(in.seed);
+    if (in.vendorId != 0x10B5 || in.deviceId != 0x9050)
+        text += QStringLiteral(" device=%1:%2").arg(hex(in.vendorId), hex(in.deviceId));
     return text;
 }
 
@@ -167,6 +169,16 @@ void TestCtlLogic::argumentsAreReadOrRefused_data()
         "FE"} << "test card=1 first=0 last=FE region=3 yes seed=77";
     QTest::newRow("watch with interval and count") << QStringList {"watch", "0", "1A", "--interval",
         "50", "--count", "3"} << "watch card=0 first=1A region=3 interval=50 count=3";
+    QTest::newRow("other IDs") << QStringList {"-d", "10ec:8139", "dump", "0"}
+                               << "dump card=0 region=3 device=10EC:8139";
+    QTest::newRow("other IDs, 0x")
+        << QStringList {"--device=0x1af4:0x1110", "list"} << "list region=3 device=1AF4:1110";
+    QTest::newRow("IDs without colon") << QStringList {"--device", "10ec", "list"}
+                                       << "error: --device \"10ec\" is not VENDOR:DEVICE";
+    QTest::newRow("vendor beyond 16 bits") << QStringList {"--device", "10000:1",
+        "list"} << "error: --device vendor \"10000\" is out of range: 0 to FFFF";
+    QTest::newRow("device not hex") << QStringList {"--device",
+        "10b5:", "list"} << "error: --device device \"\" is not a hexadecimal number (0 to FFFF)";
     QTest::newRow("-- ends the options")
         << QStringList {"read", "--", "0", "2"} << "read card=0 first=2 count=1 region=3";
     QTest::newRow("help wins") << QStringList {"read", "--help"} << "help";
