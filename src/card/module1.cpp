@@ -18,9 +18,9 @@ QString openedCardsText(CardApi &cards, const CardTable &table)
     for (int card = 0; card < CardTable::kSlots; ++card) {
         if (table.CardHandle[card] == 0)
             continue;
-        constexpr int kRegion = 3;
         text += QLatin1Char('\n')
-            + QString::fromStdString(cardListLine(card, describeCard(cards, card), kRegion));
+            + QString::fromStdString(
+                cardListLine(card, describeCard(cards, card), kRegisterRegion));
     }
     return text;
 }

@@ -41,7 +41,7 @@ constexpr uint64_t kMostOffset = 0x7FFFFFFF;
 // The highest card number that a signed 16-bit count can hold.
 constexpr uint64_t kMostCard = 0x7FFE;
 // Used where the library tells no region size: the window's offsets.
-constexpr uint64_t kWindowLastOffset = 0xFE;
+constexpr uint64_t kWindowLastOffset = kLastOffset;
 
 struct CommandShape
 {

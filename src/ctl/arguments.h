@@ -1,5 +1,7 @@
 #pragma once
 
+#include "chip.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -16,13 +18,13 @@ struct Invocation
     bool json = false;
     bool verify = false;
     bool yes = false;
-    int region = 3;
+    int region = kRegisterRegion;
     uint32_t intervalMs = 200;
     std::optional<uint64_t> watchCount; // lines to print; none: until interrupted
     uint32_t seed = 1;
     // Boards whose serial EEPROM gives the bridge IDs of their own.
-    int32_t vendorId = 0x10B5;
-    int32_t deviceId = 0x9050;
+    int32_t vendorId = kPlxVendorId;
+    int32_t deviceId = kPlx9052DeviceId;
 
     uint32_t card = 0;
     std::optional<uint64_t> first; // read, write, watch: the offset; dump, test: the first word
