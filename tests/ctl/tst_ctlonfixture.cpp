@@ -4,6 +4,8 @@
 #include "ctlrun.h"
 #include "fixturetree.h"
 
+#include <QDir>
+#include <QJsonObject>
 #include <QTest>
 
 class TestCtlOnFixture : public QObject
@@ -16,6 +18,7 @@ private slots:
     void writeChangesExactlyItsBytes_data();
     void writeChangesExactlyItsBytes();
     void testLeavesTheFileAsItWas();
+    void listTellsTheCardsApart();
 
 private:
     QMap<QString, QString> environment() const
@@ -119,6 +122,53 @@ void TestCtlOnFixture::testLeavesTheFileAsItWas()
     QCOMPARE(
         run.outLines().last(), QStringLiteral("PASS: no fault in 128 words; contents put back"));
     QCOMPARE(m_tree->fileBytes(m_cards[0], 3), before);
+}
+
+// What the kernel shows of each device beside the fixture's files: card 0 in slot 3 and bound to
+// a driver, with its own subsystem IDs; card 1 in no slot, with none of those files.
+void TestCtlOnFixture::listTellsTheCardsApart()
+{
+    auto write = [](const QString &path, const QByteArray &text) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(text), text.size());
+    };
+    const QString card0 = m_tree->devicePath(m_cards[0]);
+    write(card0 + "/subsystem_vendor", "0x10b5\n");
+    write(card0 + "/subsystem_device", "0x2905\n");
+    write(card0 + "/revision", "0x02\n");
+    QVERIFY(QDir().mkpath(m_tree->rootFolder() + "/bus/pci/slots/3"));
+    QVERIFY(QDir().mkpath(m_tree->rootFolder() + "/bus/pci/slots/7"));
+    write(m_tree->rootFolder() + "/bus/pci/slots/7/address", "0000:05:00\n");
+    write(m_tree->rootFolder() + "/bus/pci/slots/3/address", "0000:02:00\n");
+    m_tree->bindDriver(m_cards[0], "uio_pci_generic");
+    QVERIFY(m_tree->isValid());
+
+    const CtlRun plain = runCtl({"list"}, environment());
+    QCOMPARE(plain.status, 0);
+    QCOMPARE(plain.outLines(),
+        (QStringList {"card 0: 0000:02:00.0, slot 3, subsystem 10b5:2905, revision 02, resource "
+                      "files, region 3 memory 256 bytes, decoding off, driver uio_pci_generic",
+            "card 1: 0000:03:00.0, resource files, region 3 io 256 bytes, decoding off, no driver",
+            "library: " REAL_LIBRARY_DIR "/libvorda.so"}));
+
+    const CtlRun json = runCtl({"--json", "--region", "1", "list"}, environment());
+    QCOMPARE(json.status, 0);
+    const QList<QJsonObject> cards = json.jsonLines();
+    QCOMPARE(cards.size(), 2);
+    QCOMPARE(cards[0].value("address").toString(), m_cards[0]);
+    QCOMPARE(cards[0].value("slot").toString(), QStringLiteral("3"));
+    QCOMPARE(cards[0].value("subsystem").toString(), QStringLiteral("10b5:2905"));
+    QCOMPARE(cards[0].value("driver").toString(), QStringLiteral("uio_pci_generic"));
+    QCOMPARE(cards[1].value("address").toString(), m_cards[1]);
+    QVERIFY(cards[1].value("slot").isNull());
+    QCOMPARE(cards[1].value("driver").toString(), QString());
+    for (const QJsonObject &card : cards) {
+        QCOMPARE(card.value("method").toString(), QStringLiteral("resource files"));
+        QCOMPARE(card.value("kind").toString(), QStringLiteral("io"));
+        QCOMPARE(card.value("size").toInt(), 0x80);
+        QCOMPARE(card.value("decoding"), QJsonValue(false));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCtlOnFixture)
