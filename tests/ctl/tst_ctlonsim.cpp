@@ -5,6 +5,7 @@
 #include "ctlrun.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QProcess>
 #include <QRegularExpression>
@@ -29,6 +30,8 @@ private slots:
     void dumpMarksEveryWordOfAFailingCardAndTellsWhyOnce();
     void testPutsTheContentsBack_data();
     void testPutsTheContentsBack();
+    void benchScriptRunsUnattended_data();
+    void benchScriptRunsUnattended();
     void testInterruptedHalfWayPutsTheContentsBack_data();
     void testInterruptedHalfWayPutsTheContentsBack();
 
@@ -377,6 +380,61 @@ void TestCtlOnSim::testPutsTheContentsBack()
     QCOMPARE(run.status, status);
     QVERIFY(run.outLines().last().endsWith("; contents put back"));
     checkPutBack(readTrace(trace), 128);
+}
+
+void TestCtlOnSim::benchScriptRunsUnattended_data()
+{
+    QTest::addColumn<Environment>("environment");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("written"); // the script got to its write
+    QTest::newRow("sound cards") << Environment {} << 0 << true;
+    QTest::newRow("a bit stuck: the test fails the script")
+        << Environment {{"VORDA_SIM_STUCK_BIT", "0x10:0:0"}} << 1 << false;
+}
+
+// The administrator's guide's bench script, as a script runs it: no terminal, set -e, one log.
+void TestCtlOnSim::benchScriptRunsUnattended()
+{
+    QFETCH(Environment, environment);
+    QFETCH(int, status);
+    QFETCH(bool, written);
+    const QString log
+        = m_folder.filePath(QStringLiteral("log-%1.json").arg(QTest::currentDataTag()));
+    const QString script
+        = QStringLiteral("set -e\n"
+                         "tarnwellctl --json list >'%1'\n"
+                         "tarnwellctl --json dump 0 >>'%1'\n"
+                         "tarnwellctl --json test --yes 0 >>'%1'\n"
+                         "tarnwellctl --json write --verify 0 10 AA55 55AA >>'%1'\n")
+              .arg(log);
+    QProcessEnvironment system = QProcessEnvironment::systemEnvironment();
+    system.insert("LD_LIBRARY_PATH", SIM_LIBRARY_DIR);
+    system.insert("PATH", QFileInfo(TARNWELLCTL).path() + ":" + system.value("PATH"));
+    for (auto entry = environment.begin(); entry != environment.end(); ++entry)
+        system.insert(entry.key(), entry.value());
+    QProcess bash;
+    bash.setProcessEnvironment(system);
+    bash.start("bash", {"-c", script});
+    bash.closeWriteChannel();
+    QVERIFY(bash.waitForFinished(60000));
+    QCOMPARE(bash.exitCode(), status);
+
+    QFile file(log);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    CtlRun logged;
+    logged.out = file.readAll();
+    const QList<QJsonObject> objects = logged.jsonLines();
+    // Two cards, 128 words, a line per fault and the test's summary, then two words written.
+    int faults = 0;
+    for (const QJsonObject &object : objects)
+        faults += object.contains("pass");
+    QCOMPARE(objects.size(), 2 + 128 + faults + 1 + (written ? 2 : 0));
+    const QJsonObject summary = objects.at(2 + 128 + faults);
+    QCOMPARE(summary.value("result").toString(), status == 0 ? "pass" : "fail");
+    QCOMPARE(summary.value("faults").toInt(), faults);
+    QCOMPARE(faults > 0, status != 0);
+    if (written)
+        QCOMPARE(objects.last().value("ok"), QJsonValue(true));
 }
 
 void TestCtlOnSim::testInterruptedHalfWayPutsTheContentsBack_data()
