@@ -30,6 +30,9 @@ private slots:
     void dumpMarksEveryWordOfAFailingCardAndTellsWhyOnce();
     void testPutsTheContentsBack_data();
     void testPutsTheContentsBack();
+    void onATerminalTheTestAsksAndShowsItsProgress_data();
+    void onATerminalTheTestAsksAndShowsItsProgress();
+    void inAPipeTheTestShowsNoProgress();
     void benchScriptRunsUnattended_data();
     void benchScriptRunsUnattended();
     void testInterruptedHalfWayPutsTheContentsBack_data();
@@ -380,6 +383,57 @@ void TestCtlOnSim::testPutsTheContentsBack()
     QCOMPARE(run.status, status);
     QVERIFY(run.outLines().last().endsWith("; contents put back"));
     checkPutBack(readTrace(trace), 128);
+}
+
+// script(1) gives the program a terminal of its own and types the answer into it.
+void TestCtlOnSim::onATerminalTheTestAsksAndShowsItsProgress_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<int>("status");
+    QTest::newRow("no: nothing written") << QByteArray("n\n") << 1;
+    QTest::newRow("yes: the test runs") << QByteArray("y\n") << 0;
+}
+
+void TestCtlOnSim::onATerminalTheTestAsksAndShowsItsProgress()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(int, status);
+    const QString trace
+        = m_folder.filePath(QStringLiteral("trace-%1").arg(QTest::currentDataTag()));
+    QProcessEnvironment system = QProcessEnvironment::systemEnvironment();
+    system.insert("LD_LIBRARY_PATH", SIM_LIBRARY_DIR);
+    system.insert("VORDA_SIM_TRACE", trace);
+    QProcess terminal;
+    terminal.setProcessEnvironment(system);
+    terminal.start("script", {"-qec", QStringLiteral(TARNWELLCTL " test 0"), "/dev/null"});
+    QVERIFY(terminal.waitForStarted());
+    terminal.write(answer);
+    terminal.closeWriteChannel();
+    QVERIFY(terminal.waitForFinished(60000));
+    QCOMPARE(terminal.exitCode(), status);
+    const QByteArray seen = terminal.readAllStandardOutput();
+    QVERIFY2(seen.contains("test writes every word from 0 to FE of region 3 and puts its contents "
+                           "back at the end. Go on? [y/N] "),
+        seen.constData());
+    int writes = 0;
+    for (const TraceCall &call : readTrace(trace))
+        writes += call.function == "PLX9052_WriteWord";
+    if (status == 0) {
+        QVERIFY2(seen.contains("] 100%") && seen.contains("\r["), seen.constData());
+        QVERIFY(seen.contains("PASS: no fault in 128 words; contents put back"));
+        QVERIFY(writes > 0);
+    } else {
+        QVERIFY(!seen.contains("%"));
+        QCOMPARE(writes, 0);
+    }
+}
+
+void TestCtlOnSim::inAPipeTheTestShowsNoProgress()
+{
+    const CtlRun run = runCtl({"test", "--yes", "0"}, simCards());
+    QCOMPARE(run.status, 0);
+    QVERIFY2(!run.err.contains('\r') && !run.err.contains('%'), run.err.constData());
+    QVERIFY(!run.out.contains('\r'));
 }
 
 void TestCtlOnSim::benchScriptRunsUnattended_data()
