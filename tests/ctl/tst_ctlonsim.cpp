@@ -41,6 +41,7 @@ private slots:
 private:
     QTemporaryDir m_folder;
     QString m_brokenLibraryFolder;
+    QString m_fiveFunctionsFolder;
 };
 
 namespace {
@@ -130,6 +131,9 @@ void TestCtlOnSim::initTestCase()
     QFile broken(m_brokenLibraryFolder + "/libvorda.so");
     QVERIFY(broken.open(QIODevice::WriteOnly));
     broken.write("not a shared library\n");
+    m_fiveFunctionsFolder = m_folder.filePath("five");
+    QVERIFY(QDir().mkpath(m_fiveFunctionsFolder));
+    QVERIFY(QFile::link(FIVEFUNCTIONS_LIBRARY, m_fiveFunctionsFolder + "/libvorda.so"));
 }
 
 void TestCtlOnSim::commandsSayAndExitAsTold_data()
@@ -226,6 +230,17 @@ void TestCtlOnSim::commandsSayAndExitAsTold_data()
     QTest::newRow("a library that cannot be loaded")
         << QStringList {"list"} << Environment {{"LD_LIBRARY_PATH", "@BROKEN@"}} << 2
         << QStringList {} << "Cannot load the card library @BROKEN@/libvorda.so";
+    QTest::newRow("a library of the five functions alone: list")
+        << QStringList {"list"} << Environment {{"LD_LIBRARY_PATH", "@FIVE@"}} << 0
+        << QStringList {"card 0: the card library describes no card", "library: @FIVE@/libvorda.so"}
+        << "";
+    QTest::newRow("a library of the five functions alone: read, the window's range")
+        << QStringList {"read", "0", "FE"} << Environment {{"LD_LIBRARY_PATH", "@FIVE@"}} << 0
+        << QStringList {"1234"} << "";
+    QTest::newRow("a library of the five functions alone: past the window's range")
+        << QStringList {"read", "0", "100"} << Environment {{"LD_LIBRARY_PATH", "@FIVE@"}} << 2
+        << QStringList {}
+        << "offset 100 is out of range: 0 to FE (the card library tells no size of region 3)";
     QTest::newRow("usage error")
         << QStringList {"frobnicate"} << simCards() << 2 << QStringList {}
         << "unknown command frobnicate\nTry 'tarnwellctl --help' for more.";
@@ -243,8 +258,10 @@ void TestCtlOnSim::commandsSayAndExitAsTold()
     QFETCH(QStringList, out);
     QFETCH(QString, err);
     for (QString &value : environment)
-        value.replace("@BROKEN@", m_brokenLibraryFolder);
+        value.replace("@BROKEN@", m_brokenLibraryFolder).replace("@FIVE@", m_fiveFunctionsFolder);
     err.replace("@BROKEN@", m_brokenLibraryFolder);
+    for (QString &line : out)
+        line.replace("@FIVE@", m_fiveFunctionsFolder);
 
     const CtlRun run = runCtl(arguments, environment);
     QCOMPARE(run.status, status);
