@@ -2,6 +2,7 @@
 // loaded by path through the program's loader: the sysfs library on fixture
 // trees with a memory and with an I/O BAR 3, and the simulated library.
 #include "cardapi.h"
+#include "carddescription.h"
 #include "fixturetree.h"
 #include "vordalibrary.h"
 
@@ -65,6 +66,8 @@ public:
 
     bool isValid() const { return m_valid; }
     VordaLibrary &cards() { return *m_cards; }
+    // The fixture tree of a sysfs library, none for the simulated one.
+    const FixtureTree *tree() const { return m_tree ? &*m_tree : nullptr; }
 
 private:
     QTemporaryDir m_folder {QStringLiteral(CONTRACT_WORK_FOLDER "/library-XXXXXX")};
@@ -130,6 +133,8 @@ private slots:
     void openingTheCards();
     void handlesAreDistinctAndCardsSeparate_data();
     void handlesAreDistinctAndCardsSeparate();
+    void countedCardsAreDescribedWithoutBeingOpened_data();
+    void countedCardsAreDescribedWithoutBeingOpened();
 
     void simulatedCardCount_data();
     void simulatedCardCount();
@@ -376,6 +381,63 @@ void TestCardContract::handlesAreDistinctAndCardsSeparate()
     cards.PLX9052_Close(first);
     QCOMPARE(uint16_t(cards.PLX9052_ReadWord(firstAgain, kRegion, 0x10)), value);
     QCOMPARE(regionBytes(cards, second), secondBefore);
+}
+
+void TestCardContract::countedCardsAreDescribedWithoutBeingOpened_data()
+{
+    QTest::addColumn<Library>("library");
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("sysfs memory BAR") << Library::SysfsMemory << "memory";
+    QTest::newRow("sysfs I/O BAR") << Library::SysfsIo << "io";
+    QTest::newRow("simulated") << Library::Simulated << "memory";
+}
+
+// PLX9052_DescribeCard (plx9052.h) for each counted card: its own address and region 3 as it
+// is; nothing for a card not counted; and no card opened on the way, not even its decoding
+// turned on.
+void TestCardContract::countedCardsAreDescribedWithoutBeingOpened()
+{
+    QFETCH(Library, library);
+    QFETCH(QString, kind);
+    const QTemporaryDir traceFolder;
+    const QString trace = traceFolder.filePath("trace");
+    if (library == Library::Simulated)
+        qputenv("VORDA_SIM_TRACE", trace.toLocal8Bit());
+    LoadedLibrary loaded(library);
+    QVERIFY(loaded.isValid());
+    CardApi &cards = loaded.cards();
+    QCOMPARE(cards.PLX9052_CountCards(kPlxVendorId, kPlx9052DeviceId), 2);
+
+    QStringList addresses;
+    for (int index = 0; index < 2; ++index) {
+        const char *text = cards.PLX9052_DescribeCard(kPlxVendorId, kPlx9052DeviceId, index);
+        QVERIFY(text);
+        const CardDescription card = CardDescription::parse(text);
+        addresses << QString::fromStdString(card.address);
+        QVERIFY(!card.method.empty());
+        QVERIFY(card.decodes(kRegion).has_value());
+        const std::optional<CardDescription::Region> region = card.region(kRegion);
+        QVERIFY(region);
+        QCOMPARE(QString::fromStdString(region->kind), kind);
+        QCOMPARE(region->size, uint64_t(kRegionBytes));
+    }
+    QCOMPARE(addresses.removeDuplicates(), 0);
+    QVERIFY(!addresses.contains(QString()));
+    if (library != Library::Simulated)
+        QCOMPARE(addresses, (QStringList {"0000:03:00.0", "0000:04:00.0"}));
+
+    for (int index : {2, -1, INT_MAX})
+        QVERIFY(!cards.PLX9052_DescribeCard(kPlxVendorId, kPlx9052DeviceId, index));
+    QVERIFY(!cards.PLX9052_DescribeCard(kPlxVendorId, 0x9030, 0));
+
+    if (const FixtureTree *tree = loaded.tree()) {
+        for (const QString &address : addresses)
+            QCOMPARE(tree->enableState(address), QByteArray("0\n"));
+    } else {
+        QFile calls(trace);
+        QVERIFY(calls.open(QIODevice::ReadOnly));
+        QVERIFY(!calls.readAll().contains("PLX9052_Open"));
+    }
 }
 
 void TestCardContract::simulatedCardCount_data()
