@@ -52,12 +52,20 @@ void tarnwellctlDump(benchmark::State &state)
 }
 
 // Where the dump's time goes: the process alone, then the card library loaded and the cards
-// counted, then one word read.
+// counted and described, then one card opened and one word read.
 void tarnwellctlVersion(benchmark::State &state)
 {
     for (auto _ : state)
         if (!runQuietly({g_program, "--version"}))
             state.SkipWithError("tarnwellctl --version failed");
+}
+
+void tarnwellctlList(benchmark::State &state)
+{
+    const std::vector<std::string> command {g_program, "--device", "1498:30c8", "list"};
+    for (auto _ : state)
+        if (!runQuietly(command))
+            state.SkipWithError("tarnwellctl list failed");
 }
 
 void tarnwellctlOneWord(benchmark::State &state)
@@ -100,6 +108,7 @@ void devmemPerWord(benchmark::State &state)
 BENCHMARK(tarnwellctlDump)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 BENCHMARK(devmemPerWord)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(tarnwellctlVersion)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+BENCHMARK(tarnwellctlList)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 BENCHMARK(tarnwellctlOneWord)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 BENCHMARK(devmemOneWord)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(50);
 
