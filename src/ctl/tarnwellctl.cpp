@@ -4,6 +4,7 @@
 #include "carddescription.h"
 #include "cardlibraryerror.h"
 #include "commands.h"
+#include "numbers.h"
 #include "vordalibrary.h"
 
 namespace {
@@ -32,7 +33,7 @@ int runOnCard(const Invocation &invocation, CardApi &cards, Output &output, std:
         regionSize = region->size;
     else if (!described.regions.empty())
         return usageError(err,
-            "region " + std::to_string(invocation.region) + ": card " + std::to_string(cardIndex)
+            "region " + std::to_string(invocation.region) + ": card " + hexText(invocation.card)
                 + " has no such region");
     const CheckedReach checked = checkReach(invocation, regionSize);
     if (!checked.reach)
@@ -40,7 +41,7 @@ int runOnCard(const Invocation &invocation, CardApi &cards, Output &output, std:
 
     CardSession card(cards, invocation.vendorId, invocation.deviceId, cardIndex, invocation.region);
     if (!card.opened()) {
-        std::fprintf(err, "tarnwellctl: cannot open card %d\n", cardIndex);
+        std::fprintf(err, "tarnwellctl: cannot open card %X\n", static_cast<unsigned>(cardIndex));
         return 1;
     }
     output.setCard(cardIndex, described.address, invocation.region);

@@ -178,6 +178,16 @@ void TestCtlOnSim::commandsSayAndExitAsTold_data()
     QTest::newRow("open fails") << QStringList {"read", "1", "0"}
                                 << simCards({{"VORDA_SIM_FAIL_OPEN", "1"}}) << 1 << QStringList {}
                                 << "cannot open card 1";
+    QTest::newRow("open fails, card named in hexadecimal")
+        << QStringList {"dump", "B"}
+        << simCards({{"VORDA_SIM_CARDS", "12"}, {"VORDA_SIM_FAIL_OPEN", "11"}}) << 1
+        << QStringList {} << "cannot open card B\n";
+    QTest::newRow("list of twelve, numbered in hexadecimal")
+        << QStringList {"list"} << simCards({{"VORDA_SIM_CARDS", "12"}}) << 0
+        << QStringList {"~^card 0: sim:0, .*", "~^card 1: .*", "~^card 2: .*", "~^card 3: .*",
+               "~^card 4: .*", "~^card 5: .*", "~^card 6: .*", "~^card 7: .*", "~^card 8: .*",
+               "~^card 9: .*", "~^card A: sim:10, .*", "~^card B: sim:11, .*", "~^library: .*"}
+        << "";
     QTest::newRow("write, verified") << QStringList {"write", "--verify", "0", "10", "BEEF", "1"}
                                      << simCards() << 0 << QStringList {} << "";
     QTest::newRow("write, verify finds a stuck bit")
