@@ -19,14 +19,14 @@ Interruption::Interruption()
     action.sa_handler = raiseFlag;
     sigemptyset(&action.sa_mask);
     // No SA_RESTART: a wait between two reads of watch ends at once.
-    sigaction(SIGINT, &action, &m_previousInt);
-    sigaction(SIGTERM, &action, &m_previousTerm);
+    for (std::size_t i = 0; i < kSignals.size(); ++i)
+        sigaction(kSignals[i], &action, &m_previous[i]);
 }
 
 Interruption::~Interruption()
 {
-    sigaction(SIGINT, &m_previousInt, nullptr);
-    sigaction(SIGTERM, &m_previousTerm, nullptr);
+    for (std::size_t i = 0; i < kSignals.size(); ++i)
+        sigaction(kSignals[i], &m_previous[i], nullptr);
 }
 
 bool Interruption::raised()

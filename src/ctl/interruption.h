@@ -1,10 +1,12 @@
 #pragma once
 
+#include <array>
 #include <csignal>
 
-// While it lives, SIGINT and SIGTERM only raise a flag, which the commands
-// look at between words: a memory test stopped by Ctrl+C still puts the
-// window's contents back. The previous handlers return with it.
+// While it lives, SIGINT, SIGTERM and SIGHUP only raise a flag, which the
+// commands look at between words: a memory test stopped by Ctrl+C, or by
+// the terminal going away, still puts the window's contents back. The
+// previous handlers return with it.
 class Interruption
 {
 public:
@@ -16,10 +18,6 @@ public:
     static bool raised();
 
 private:
-    struct sigaction m_previousInt
-    {
-    };
-    struct sigaction m_previousTerm
-    {
-    };
+    static constexpr std::array kSignals {SIGINT, SIGTERM, SIGHUP};
+    std::array<struct sigaction, kSignals.size()> m_previous {};
 };

@@ -523,6 +523,7 @@ void TestCtlOnSim::testInterruptedHalfWayPutsTheContentsBack_data()
     QTest::addColumn<int>("signal");
     QTest::newRow("SIGINT") << int(SIGINT);
     QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGHUP, the terminal gone") << int(SIGHUP);
 }
 
 // The test is slowed by the simulated bus, stopped with SIGSTOP once the
