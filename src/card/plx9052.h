@@ -1,7 +1,8 @@
 /* The functions of the card-access library libvorda.so: the five that every
  * such library has, and PLX9052_TakeError and PLX9052_DescribeCard, which
- * ours add and the programs use only where the library has them. Shared by the program, which loads them
- * at run time, and by our own libraries, which export exactly these. */
+ * ours add and the programs use only where the library has them. Shared by
+ * the programs, which load them at run time, and by our own libraries, which
+ * export exactly these. */
 #ifndef TARNWELL_PLX9052_H
 #define TARNWELL_PLX9052_H
 
