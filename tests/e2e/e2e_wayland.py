@@ -41,6 +41,18 @@ def bell_bytes():
     return samples * channels * 2
 
 
+def connection_loss_status(program_path):
+    """The status Qt's Wayland platform ends the program with when the connection breaks: its
+    _exit(1) in Qt 6.4 (Debian 12), _exit(-1), 255, in Qt 6.8 (Debian 13)."""
+    libraries = subprocess.run(["ldd", program_path], capture_output=True, text=True).stdout
+    core = [line.split("=>")[1].split()[0] for line in libraries.splitlines()
+            if "libQt6Core.so" in line and "=>" in line]
+    if not core:
+        raise Failure("ldd finds no libQt6Core.so for " + program_path)
+    version = tuple(int(part) for part in os.path.realpath(core[0]).split(".so.")[1].split(".")[:2])
+    return 255 if version >= (6, 8) else 1
+
+
 class Weston:
     def __init__(self, workdir):
         self.workdir = workdir
@@ -130,10 +142,6 @@ class Trace:
 
 def main():
     program_path, simdir, outdir, plugindir = sys.argv[1:5]
-    # Under LeakSanitizer, full stacks, so that the suppressions for Qt's
-    # Wayland platform and Mesa match.
-    if os.environ.get("LSAN_OPTIONS"):
-        os.environ["LSAN_OPTIONS"] += ":fast_unwind_on_malloc=0"
     if shutil.which("weston") is None:
         skip("weston is not installed (scripts/setup-debian.sh test installs it)")
     with tempfile.TemporaryDirectory() as workdir, Weston(workdir) as weston:
@@ -189,6 +197,7 @@ def main():
             if program.poll() is None:
                 program.kill()
                 program.wait()
+        xsession.check_stderr("the program", stderr_path)
         expect_equal("the exit status", status, 0)
         expect_equal("the calls after Exit", trace.trace()[4:], closes(handles))
         if not os.path.exists(BELL):
@@ -199,7 +208,7 @@ def main():
         expect_equal("the bells rung for the refused character", rung / one, 2)
 
     # The compositor dies under the shown window: Qt ends the process with
-    # _exit(1) right after its warning, and the cards are still closed, once.
+    # _exit() right after its warning, and the cards are still closed, once.
     # Here the user named the platform.
     with tempfile.TemporaryDirectory() as workdir, Weston(workdir) as weston:
         report = Report(os.path.join(workdir, "report"))
@@ -207,7 +216,9 @@ def main():
         env = dict(weston.env, QT_QPA_PLATFORM="wayland", QT_PLUGIN_PATH=plugindir,
                    QT_QPA_GENERIC_PLUGINS="tarnwelldriver", TARNWELL_DRIVER_REPORT=report.path,
                    LD_LIBRARY_PATH=simdir, VORDA_SIM_TRACE=trace.path)
-        program = subprocess.Popen([program_path], env=env, stderr=subprocess.PIPE, text=True)
+        stderr_path = os.path.join(workdir, "program.log")
+        with open(stderr_path, "w") as stderr:
+            program = subprocess.Popen([program_path], env=env, stderr=stderr)
         try:
             handles = started_handles(trace)
             report.wait_line("shot window", program)
@@ -217,11 +228,13 @@ def main():
             if program.poll() is None:
                 program.kill()
                 program.wait()
-        said = program.stderr.read().strip().splitlines()
+        said = xsession.check_stderr("the program", stderr_path)
+        expect_equal("the exit status after the compositor's death", status,
+                     connection_loss_status(program_path))
         expect_equal("the calls after the compositor's death", trace.trace()[3:],
                      closes(handles))
-        print("after the compositor's death: exit status %d, five closes; stderr: %s"
-              % (status, said[-1:]))
+        if "The Wayland connection broke" not in said:
+            raise Failure("the program did not say that the Wayland connection broke")
     print("wayland: passed")
 
 

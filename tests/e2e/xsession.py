@@ -30,6 +30,27 @@ class Failure(Exception):
     pass
 
 
+# How AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer start a
+# report. A program under test writes its stderr to a file, which is judged
+# when it has ended: a report there fails the test, whatever the exit status.
+SANITIZER_REPORTS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:",
+                     "SUMMARY: UndefinedBehaviorSanitizer")
+
+
+def check_stderr(what, path):
+    """Passes the program's stderr on to ours, and fails on a sanitizer's report in it."""
+    try:
+        with open(path, errors="replace") as log:
+            text = log.read()
+    except FileNotFoundError:
+        return ""
+    sys.stderr.write(text)
+    sys.stderr.flush()
+    if any(mark in text for mark in SANITIZER_REPORTS):
+        raise Failure("a sanitizer report in the stderr of %s (above)" % what)
+    return text
+
+
 def run(main):
     """Runs a test's main; a Failure is its verdict, said on one line, status 1."""
     try:
@@ -156,7 +177,9 @@ class Tarnwell:
             os.remove(trace)
         env = dict(session.env, LD_LIBRARY_PATH=simdir, VORDA_SIM_TRACE=trace,
                    **(extra_env or {}))
-        self.process = session.spawn([program], env=env)
+        self.stderr_path = trace + ".stderr"
+        with open(self.stderr_path, "w") as stderr:
+            self.process = session.spawn([program], env=env, stderr=stderr)
         self.window = wait_for("the main window", self._single_window)
         info = session.run(["xwininfo", "-id", self.window])
         fields = dict(line.strip().split(":", 1) for line in info.splitlines()
@@ -215,10 +238,13 @@ class Tarnwell:
         wait_for("the box to close", lambda: not self.boxes())
 
     def wait_exit(self, timeout=10.0):
+        """The exit status, once the program has ended without a sanitizer's report."""
         try:
-            return self.process.wait(timeout)
+            status = self.process.wait(timeout)
         except subprocess.TimeoutExpired:
             raise Failure("the program did not end")
+        check_stderr("the program", self.stderr_path)
+        return status
 
     def screenshot(self, path):
         self.session.run(["import", "-window", self.window, path])
