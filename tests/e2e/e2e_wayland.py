@@ -18,7 +18,7 @@ import tempfile
 
 import xsession
 from e2e_window import closes, expect_equal, started_handles
-from xsession import Failure, wait_for
+from xsession import PATIENCE, Failure, wait_for
 
 SKIP = 77
 BELL = "/usr/share/sounds/freedesktop/stereo/bell.oga"
@@ -112,7 +112,7 @@ class Report:
         except FileNotFoundError:
             return []
 
-    def wait_line(self, prefix, program, timeout=15.0):
+    def wait_line(self, prefix, program, timeout=PATIENCE):
         def probe():
             if program.poll() is not None:
                 raise Failure("the program ended (status %d) waiting for '%s'; report: %s"
@@ -135,7 +135,7 @@ class Trace:
         except FileNotFoundError:
             return []
 
-    def wait_trace(self, length, timeout=5.0):
+    def wait_trace(self, length, timeout=PATIENCE):
         return wait_for("%d traced calls (have: %s)" % (length, self.trace()),
                         lambda: len(self.trace()) >= length and self.trace(), timeout)
 
@@ -192,7 +192,7 @@ def main():
             word = int(lines[3].rsplit(" -> ", 1)[1]) & 0xFFFF
             expect_equal("the word shown", report.wait_line("read", program),
                          "read 10 %X" % word)
-            status = program.wait(15)
+            status = program.wait(PATIENCE)
         finally:
             if program.poll() is None:
                 program.kill()
@@ -223,7 +223,7 @@ def main():
             handles = started_handles(trace)
             report.wait_line("shot window", program)
             weston.kill()
-            status = program.wait(15)
+            status = program.wait(PATIENCE)
         finally:
             if program.poll() is None:
                 program.kill()

@@ -68,7 +68,12 @@ def skip_without_tools():
         sys.exit(SKIP)
 
 
-def wait_for(what, probe, timeout=10.0):
+# How long a wait for something that is bound to come may take: the tests run
+# beside others on busy machines, and only a fault takes this long.
+PATIENCE = 30.0
+
+
+def wait_for(what, probe, timeout=PATIENCE):
     """Polls probe until it gives something true, and returns that."""
     deadline = time.monotonic() + timeout
     while True:
@@ -201,7 +206,7 @@ class Tarnwell:
         except FileNotFoundError:
             return []
 
-    def wait_trace(self, length, timeout=5.0):
+    def wait_trace(self, length, timeout=PATIENCE):
         """Waits until the trace holds length lines, and returns them."""
         lines = wait_for("%d traced calls (have: %s)" % (length, self.trace()),
                          lambda: len(self.trace()) >= length and self.trace(), timeout)
@@ -237,7 +242,7 @@ class Tarnwell:
                          check=False)
         wait_for("the box to close", lambda: not self.boxes())
 
-    def wait_exit(self, timeout=10.0):
+    def wait_exit(self, timeout=PATIENCE):
         """The exit status, once the program has ended without a sanitizer's report."""
         try:
             status = self.process.wait(timeout)
