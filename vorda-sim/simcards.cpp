@@ -34,7 +34,7 @@ SimConfig simConfigFromEnvironment()
 
 bool SimCards::isPlx9052(int32_t vendorId, int32_t deviceId)
 {
-    return vendorId == 0x10B5 && deviceId == 0x9050;
+    return vendorId == kPlxVendorId && deviceId == kPlx9052DeviceId;
 }
 
 int16_t SimCards::count(int32_t vendorId, int32_t deviceId) const

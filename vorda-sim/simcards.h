@@ -1,5 +1,7 @@
 #pragma once
 
+#include "chip.h"
+
 #include <array>
 #include <cstdint>
 #include <map>
@@ -24,8 +26,9 @@ SimConfig simConfigFromEnvironment();
 class SimCards
 {
 public:
-    static constexpr int32_t kRegion = 3;
-    static constexpr int32_t kRegionBytes = 256;
+    static constexpr int32_t kRegion = kRegisterRegion;
+    // Up to the last word's second byte.
+    static constexpr int32_t kRegionBytes = kLastOffset + 2;
 
     explicit SimCards(SimConfig config)
         : m_config(config)

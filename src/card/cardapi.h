@@ -1,5 +1,7 @@
 #pragma once
 
+#include "chip.h"
+
 #include <cstdint>
 #include <string>
 
@@ -26,7 +28,3 @@ public:
     // is loaded; empty before, and for calls served by no file.
     virtual std::string loadedFile() const { return {}; }
 };
-
-// The PLX PCI 9052 bridge the tool is for.
-inline constexpr int32_t kPlxVendorId = 0x10B5;
-inline constexpr int32_t kPlx9052DeviceId = 0x9050;

@@ -2,6 +2,7 @@
 
 #include "cardapi.h"
 #include "cardtable.h"
+#include "chip.h"
 
 #include <QString>
 #include <QStringView>
@@ -15,9 +16,6 @@ struct CommandOutcome
     std::optional<QString> message;
     std::optional<QString> word;
 };
-
-inline constexpr int32_t kRegisterRegion = 3;
-inline constexpr int32_t kLastOffset = 0xFE;
 
 // Reads the word at an offset of a card's region 3. Every field is read
 // before any check; a refusal makes no card call. A read or write that the

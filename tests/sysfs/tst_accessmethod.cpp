@@ -1,19 +1,30 @@
 // Which way a card is reached: through VFIO when it is bound to vfio-pci and
 // VFIO is there, through its resource files otherwise, so that a machine or a
 // tree without /dev/vfio keeps working as before.
-#include "accessmethod.h"
 #include "fixturetree.h"
+#include "methodtable.h"
 #include "stderrcapture.h"
+#include "vfiomethod.h"
 
 #include <QTest>
+
+#include <vector>
 
 namespace {
 
 const QString kAddress = QStringLiteral("0000:03:00.0");
 
-} // namespace
+// The library's table, its VFIO row looking for the nodes in vfioFolder.
+std::vector<AccessMethod> methodsWithVfioIn(const QString &vfioFolder)
+{
+    std::vector<AccessMethod> methods(accessMethods().begin(), accessMethods().end());
+    for (AccessMethod &method : methods)
+        if (method.name == "vfio")
+            method = vfioMethod(vfioFolder.toStdString());
+    return methods;
+}
 
-Q_DECLARE_METATYPE(AccessMethod)
+} // namespace
 
 class TestAccessMethod : public QObject
 {
@@ -31,9 +42,9 @@ void TestAccessMethod::methodFollowsTheDriverAndVfio_data()
 {
     QTest::addColumn<QString>("driver"); // empty: bound to none
     QTest::addColumn<bool>("withContainer"); // /dev/vfio/vfio there
-    QTest::addColumn<AccessMethod>("method");
+    QTest::addColumn<QString>("method");
 
-    const auto files = AccessMethod::ResourceFiles;
+    const QString files = QStringLiteral("resource files");
     QTest::newRow("no driver, no /dev/vfio") << QString() << false << files;
     QTest::newRow("another driver, no /dev/vfio")
         << QStringLiteral("plx9052_serial") << false << files;
@@ -44,14 +55,14 @@ void TestAccessMethod::methodFollowsTheDriverAndVfio_data()
     QTest::newRow("a driver whose name begins like vfio-pci, /dev/vfio there")
         << QStringLiteral("vfio-pci-core") << true << files;
     QTest::newRow("vfio-pci, /dev/vfio there")
-        << QStringLiteral("vfio-pci") << true << AccessMethod::Vfio;
+        << QStringLiteral("vfio-pci") << true << QStringLiteral("vfio");
 }
 
 void TestAccessMethod::methodFollowsTheDriverAndVfio()
 {
     QFETCH(QString, driver);
     QFETCH(bool, withContainer);
-    QFETCH(AccessMethod, method);
+    QFETCH(QString, method);
 
     FixtureTree tree;
     tree.addPlxCard(kAddress);
@@ -60,7 +71,10 @@ void TestAccessMethod::methodFollowsTheDriverAndVfio()
     const QString vfio = tree.vfioFolder(withContainer);
     QVERIFY(tree.isValid());
 
-    QCOMPARE(accessMethodFor(tree.devicePath(kAddress).toStdString(), vfio.toStdString()), method);
+    const std::vector<AccessMethod> methods = methodsWithVfioIn(vfio);
+    const AccessMethod *chosen = methodFor(tree.devicePath(kAddress).toStdString(), methods);
+    QVERIFY(chosen);
+    QCOMPARE(QString::fromStdString(chosen->name), method);
 }
 
 void TestAccessMethod::cardOpensThroughItsResourceFilesWithoutVfio_data()
@@ -82,9 +96,8 @@ void TestAccessMethod::cardOpensThroughItsResourceFilesWithoutVfio()
     const QString vfio = tree.vfioFolder(false);
     QVERIFY(tree.isValid());
 
-    DecodingShares shares;
     const std::unique_ptr<Card> card
-        = openCard(tree.devicePath(kAddress).toStdString(), vfio.toStdString(), shares);
+        = openCard(tree.devicePath(kAddress).toStdString(), methodsWithVfioIn(vfio));
     QVERIFY(card);
     const qint64 position = tree.filePosition(kAddress, space1.index, 0x10);
     QCOMPARE(card->readWord(3, 0x10), FixtureTree::patternWord(kAddress, 3, position));
@@ -99,8 +112,7 @@ void TestAccessMethod::vfioCardWithoutIommuGroupFailsAndSaysWhatToDo()
     QVERIFY(tree.isValid());
 
     StderrCapture capture;
-    DecodingShares shares;
-    QVERIFY(!openCard(tree.devicePath(kAddress).toStdString(), vfio.toStdString(), shares));
+    QVERIFY(!openCard(tree.devicePath(kAddress).toStdString(), methodsWithVfioIn(vfio)));
     const QByteArray reason = capture.text();
     QVERIFY2(reason.startsWith("libvorda: " + kAddress.toLatin1() + ": "), reason);
     QVERIFY2(reason.contains("no IOMMU group"), reason);

@@ -2,6 +2,7 @@
 // refused, and what Open checks and changes on the device.
 #include "card.h"
 #include "fixturetree.h"
+#include "resourcefiles.h"
 #include "stderrcapture.h"
 
 #include <QDir>
@@ -17,8 +18,7 @@ constexpr quint16 kWritten = 0x5AA5;
 
 std::unique_ptr<Card> openCard(const FixtureTree &tree, const QString &address = kAddress)
 {
-    static DecodingShares shares;
-    return Card::open(tree.devicePath(address).toStdString(), shares);
+    return Card::open(tree.devicePath(address).toStdString(), resourceFilesMethod());
 }
 
 // The file as it must look after kWritten went to position, or unchanged

@@ -1,0 +1,45 @@
+#include "deviceidentity.h"
+
+#include "devicefile.h"
+#include "wordfile.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr uint64_t kCommandOffset = 4;
+
+} // namespace
+
+std::optional<DeviceIdentity> DeviceIdentity::open(
+    const std::filesystem::path &configFile, int &error)
+{
+    FileDescriptor file = openDeviceFile(configFile, O_RDONLY, error);
+    if (!file)
+        return std::nullopt;
+    struct stat status;
+    if (fstat(file.get(), &status) != 0) {
+        error = errno;
+        return std::nullopt;
+    }
+    return DeviceIdentity(std::move(file), {status.st_dev, status.st_ino});
+}
+
+int DeviceIdentity::present() const
+{
+    // A read of no bytes still passes the kernel's check that the file's
+    // device lives, and touches no configuration register.
+    char none;
+    return pread(m_file.get(), &none, 0, 0) < 0 ? errno : 0;
+}
+
+std::optional<uint16_t> DeviceIdentity::command() const
+{
+    uint16_t command = 0;
+    if (readFileWord(m_file.get(), kCommandOffset, command) != 0)
+        return std::nullopt;
+    return command;
+}

@@ -1,0 +1,36 @@
+#include "methodtable.h"
+
+#include "report.h"
+#include "resourcefiles.h"
+#include "vfiomethod.h"
+
+#include <vector>
+
+std::span<const AccessMethod> accessMethods()
+{
+    static const std::vector<AccessMethod> methods = {
+        vfioMethod(),
+        resourceFilesMethod(),
+    };
+    return methods;
+}
+
+const AccessMethod *methodFor(
+    const std::filesystem::path &deviceFolder, std::span<const AccessMethod> methods)
+{
+    for (const AccessMethod &method : methods)
+        if (method.claims(deviceFolder))
+            return &method;
+    return nullptr;
+}
+
+std::unique_ptr<Card> openCard(
+    const std::filesystem::path &deviceFolder, std::span<const AccessMethod> methods)
+{
+    const AccessMethod *method = methodFor(deviceFolder, methods);
+    if (!method) {
+        report(deviceFolder.filename().string(), "no access method takes the card");
+        return nullptr;
+    }
+    return Card::open(deviceFolder, *method);
+}

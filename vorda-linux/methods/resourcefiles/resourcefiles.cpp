@@ -1,0 +1,143 @@
+#include "resourcefiles.h"
+
+#include "decodingenable.h"
+#include "devicefile.h"
+#include "filebar.h"
+#include "iobar.h"
+#include "mapping.h"
+#include "memorybar.h"
+#include "report.h"
+#include "resourcetable.h"
+#include "sharedtable.h"
+#include "textfile.h"
+#include "unopenedbar.h"
+
+#include <array>
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <string>
+#include <sys/vfs.h>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using Bars = std::array<std::unique_ptr<Bar>, kBarCount>;
+
+class ResourceFilesCard : public CardAccess
+{
+public:
+    ResourceFilesCard(std::shared_ptr<DecodingEnable> decoding, Bars bars)
+        : m_decoding(std::move(decoding))
+        , m_bars(std::move(bars))
+    { }
+
+    Bar *bar(int region) override { return m_bars[region].get(); }
+
+private:
+    // Declared before the BARs so that they are released before decoding is
+    // given back.
+    std::shared_ptr<DecodingEnable> m_decoding;
+    Bars m_bars;
+};
+
+// The decoding that the open cards took, one per device in this process:
+// every handle of a device shares it, and it is given back when the last of
+// them closes.
+SharedTable<DeviceIdentity::Key, DecodingEnable> &decodingShares()
+{
+    static SharedTable<DeviceIdentity::Key, DecodingEnable> shares;
+    return shares;
+}
+
+// sysfs turns the reads, writes and mappings of a resource file into bus
+// cycles and keeps them inside the BAR. Any other file only stands for a BAR
+// and is reached within its own length. The file's position of the BAR's
+// byte 0 is the kernel's: an I/O BAR's offset 0, a memory BAR's start within
+// its page.
+std::unique_ptr<Bar> makeBar(const std::string &device, const std::filesystem::path &path,
+    FileDescriptor file, const BarResource &resource)
+{
+    struct statfs fileSystem;
+    const bool onSysfs = fstatfs(file.get(), &fileSystem) == 0 && fileSystem.f_type == SYSFS_MAGIC;
+    if (!onSysfs) {
+        const uint64_t position
+            = resource.kind == BarKind::Memory ? resource.start % pageSize() : 0;
+        return std::make_unique<FileBar>(device, path, std::move(file), position, resource.length);
+    }
+    if (resource.kind == BarKind::Io)
+        return std::make_unique<IoBar>(std::move(file), resource.length);
+    return std::make_unique<MemoryBar>(
+        device, path, std::move(file), resource.start, resource.length);
+}
+
+// Opens the resourceN file of every BAR that the device's `resource` file
+// lists, then turns decoding on where it is off, unless another handle of
+// the device holds it.
+std::unique_ptr<CardAccess> openResourceFiles(
+    const std::filesystem::path &deviceFolder, const DeviceIdentity &identity)
+{
+    const std::string device = deviceFolder.filename().string();
+
+    const std::filesystem::path resourceFile = deviceFolder / "resource";
+    std::string text;
+    if (const int error = readTextFile(resourceFile, text); error != 0) {
+        reportSystemError(device, "cannot read", resourceFile, error);
+        return nullptr;
+    }
+    const std::optional<ResourceTable> resources = parseResourceTable(text);
+    if (!resources) {
+        report(device, "cannot read " + resourceFile.native() + ": not a PCI resource table");
+        return nullptr;
+    }
+
+    // Least privilege: a user may be given only some of the card's BAR files
+    // (the udev rule grants region 3 alone). A BAR whose file cannot be
+    // opened fails each access with the reason; the card fails to open only
+    // when none can be.
+    Bars bars;
+    std::vector<std::pair<std::filesystem::path, int>> unopened;
+    int opened = 0;
+    uint16_t neededDecoding = 0;
+    for (int index = 0; index < kBarCount; ++index) {
+        const BarResource &resource = (*resources)[index];
+        if (resource.kind == BarKind::Absent)
+            continue;
+        const std::filesystem::path path = deviceFolder / ("resource" + std::to_string(index));
+        int error = 0;
+        FileDescriptor file = openDeviceFile(path, O_RDWR, error);
+        if (!file) {
+            unopened.emplace_back(path, error);
+            bars[index] = std::make_unique<UnopenedBar>(resource.length, error);
+            continue;
+        }
+        neededDecoding |= resource.kind == BarKind::Io ? DecodingEnable::kIoDecoding
+                                                       : DecodingEnable::kMemoryDecoding;
+        bars[index] = makeBar(device, path, std::move(file), resource);
+        ++opened;
+    }
+    if (opened == 0 && !unopened.empty()) {
+        for (const auto &[path, error] : unopened)
+            reportSystemError(device, "cannot open", path, error);
+        return nullptr;
+    }
+
+    std::shared_ptr<DecodingEnable> decoding = decodingShares().find(identity.key());
+    if (!decoding) {
+        std::optional<DecodingEnable> taken = DecodingEnable::take(
+            device, deviceFolder / "enable", identity.command(), neededDecoding);
+        if (!taken)
+            return nullptr;
+        decoding = std::make_shared<DecodingEnable>(std::move(*taken));
+        decodingShares().add(identity.key(), decoding);
+    }
+    return std::make_unique<ResourceFilesCard>(std::move(decoding), std::move(bars));
+}
+
+} // namespace
+
+AccessMethod resourceFilesMethod()
+{
+    return {
+        "resource files", [](const std::filesystem::path &) { return true; }, openResourceFiles};
+}

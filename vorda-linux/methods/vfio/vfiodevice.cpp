@@ -1,0 +1,142 @@
+#include "vfiodevice.h"
+
+#include "failurecodes.h"
+#include "report.h"
+#include "sharedtable.h"
+#include "sigbusguard.h"
+#include "wordfile.h"
+
+#include <cerrno>
+#include <cstring>
+#include <linux/vfio.h>
+#include <sys/eventfd.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace {
+
+// The devices this process has open, by node folder and PCI address.
+SharedTable<std::string, VfioDevice> &openDevices()
+{
+    static SharedTable<std::string, VfioDevice> table;
+    return table;
+}
+
+} // namespace
+
+std::shared_ptr<VfioDevice> VfioDevice::open(
+    const std::filesystem::path &deviceFolder, const std::filesystem::path &vfioFolder)
+{
+    std::string device = deviceFolder.filename().string();
+    std::string key = (vfioFolder / device).native();
+    if (std::shared_ptr<VfioDevice> open = openDevices().find(key); open && !open->gone())
+        return open;
+    std::shared_ptr<VfioGroup> group = VfioGroup::join(deviceFolder, vfioFolder);
+    if (!group)
+        return nullptr;
+    FileDescriptor file = group->openDevice(device);
+    if (!file) {
+        report(device, "cannot open the device in " + group->name() + ": " + std::strerror(errno));
+        return nullptr;
+    }
+    std::shared_ptr<VfioDevice> opened(
+        new VfioDevice(std::move(device), std::move(group), std::move(file)));
+    if (!opened->readRegions() || !opened->watchForRemoval())
+        return nullptr;
+    openDevices().add(key, opened);
+    return opened;
+}
+
+bool VfioDevice::gone() const
+{
+    const std::lock_guard guard(m_lock);
+    return m_gone;
+}
+
+bool VfioDevice::readRegions()
+{
+    for (int index = 0; index < kBarCount; ++index) {
+        vfio_region_info info = {};
+        info.argsz = sizeof info;
+        info.index = VFIO_PCI_BAR0_REGION_INDEX + static_cast<uint32_t>(index);
+        if (ioctl(m_file.get(), VFIO_DEVICE_GET_REGION_INFO, &info) != 0) {
+            report(m_device,
+                "cannot read region " + std::to_string(index) + " of the device in "
+                    + m_group->name() + ": " + std::strerror(errno));
+            return false;
+        }
+        Region &region = m_regions[index];
+        region.offset = info.offset;
+        region.length = info.size;
+        const uint32_t readWrite = VFIO_REGION_INFO_FLAG_READ | VFIO_REGION_INFO_FLAG_WRITE;
+        if (info.size == 0 || (info.flags & readWrite) != readWrite)
+            region.length = 0;
+        else if (info.flags & VFIO_REGION_INFO_FLAG_MMAP) {
+            // A region that cannot be mapped after all is reached with pread.
+            region.mapping = Mapping::map(m_file.get(), info.size, static_cast<off_t>(info.offset));
+        }
+    }
+    return true;
+}
+
+bool VfioDevice::watchForRemoval()
+{
+    m_requestEvent = FileDescriptor(eventfd(0, EFD_CLOEXEC));
+    if (!m_requestEvent) {
+        report(m_device, std::string("cannot make an eventfd: ") + std::strerror(errno));
+        return false;
+    }
+    alignas(vfio_irq_set) unsigned char buffer[sizeof(vfio_irq_set) + sizeof(int32_t)] = {};
+    auto *irqSet = reinterpret_cast<vfio_irq_set *>(buffer);
+    irqSet->argsz = sizeof buffer;
+    irqSet->flags = VFIO_IRQ_SET_DATA_EVENTFD | VFIO_IRQ_SET_ACTION_TRIGGER;
+    irqSet->index = VFIO_PCI_REQ_IRQ_INDEX;
+    irqSet->start = 0;
+    irqSet->count = 1;
+    const int32_t event = m_requestEvent.get();
+    std::memcpy(irqSet->data, &event, sizeof event);
+    if (ioctl(m_file.get(), VFIO_DEVICE_SET_IRQS, irqSet) != 0) {
+        report(m_device,
+            "cannot ask the kernel to tell of its removal (VFIO_DEVICE_SET_IRQS) in "
+                + m_group->name() + ": " + std::strerror(errno));
+        return false;
+    }
+    m_watch = RemovalWatch::start(m_requestEvent.get(), [this] { letGo(); });
+    if (!m_watch) {
+        report(m_device, std::string("cannot start watching for removal: ") + std::strerror(errno));
+        return false;
+    }
+    return true;
+}
+
+void VfioDevice::letGo()
+{
+    const std::lock_guard guard(m_lock);
+    for (Region &region : m_regions)
+        region.mapping = Mapping();
+    m_file = FileDescriptor();
+    m_group.reset();
+    m_gone = true;
+}
+
+int VfioDevice::read(int index, uint64_t offset, uint16_t &word)
+{
+    const std::lock_guard guard(m_lock);
+    if (m_gone)
+        return ENODEV;
+    Region &region = m_regions[index];
+    if (region.mapping)
+        return guardedLoad(region.mapping.bytes() + offset, word) ? 0 : kMappingWithdrawn;
+    return readFileWord(m_file.get(), region.offset + offset, word);
+}
+
+int VfioDevice::write(int index, uint64_t offset, uint16_t value)
+{
+    const std::lock_guard guard(m_lock);
+    if (m_gone)
+        return ENODEV;
+    Region &region = m_regions[index];
+    if (region.mapping)
+        return guardedStore(region.mapping.bytes() + offset, value) ? 0 : kMappingWithdrawn;
+    return writeFileWord(m_file.get(), region.offset + offset, value);
+}

@@ -1,0 +1,43 @@
+#include "report.h"
+
+#include "failurecodes.h"
+#include "textfile.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+void report(std::string_view device, std::string_view text)
+{
+    std::string line = "libvorda: ";
+    if (!device.empty()) {
+        line += device;
+        line += ": ";
+    }
+    line += text;
+    line += '\n';
+    std::fputs(line.c_str(), stderr);
+}
+
+std::string errorText(int errorNumber)
+{
+    switch (errorNumber) {
+    case kNotRegularFile:
+        return "not a regular file";
+    case kTextTooLong:
+        return "longer than the " + std::to_string(kTextLimit) + " bytes an attribute holds";
+    default:
+        return std::strerror(errorNumber);
+    }
+}
+
+void reportSystemError(std::string_view device, std::string_view action,
+    const std::filesystem::path &path, int errorNumber)
+{
+    std::string text(action);
+    text += ' ';
+    text += path.native();
+    text += ": ";
+    text += errorText(errorNumber);
+    report(device, text);
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+// Small sysfs attribute files, read whole, opened as openDeviceFile does.
+// Returns 0, the errno of the failure or one of failurecodes.h's reasons; a
+// file longer than an attribute can be (kTextLimit) is not read, so that no
+// tree can make the library read without end.
+inline constexpr std::size_t kTextLimit = 4096;
+int readTextFile(const std::filesystem::path &path, std::string &contents);
