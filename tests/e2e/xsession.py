@@ -90,6 +90,9 @@ class XSession:
         self.workdir = workdir
         self.screen = screen
         self.processes = []
+        # The stderr files of the programs under test, shown when the test
+        # fails before it has judged them.
+        self.unjudged = []
 
     def __enter__(self):
         read_end, write_end = os.pipe()
@@ -124,6 +127,9 @@ class XSession:
                 except subprocess.TimeoutExpired:
                     process.kill()
                     process.wait()
+        for path in self.unjudged:
+            with open(path, errors="replace") as log:
+                sys.stderr.write(log.read())
 
     def spawn(self, argv, env=None, **kwargs):
         process = subprocess.Popen(argv, env=env or self.env, **kwargs)
@@ -185,7 +191,8 @@ class Tarnwell:
         self.stderr_path = trace + ".stderr"
         with open(self.stderr_path, "w") as stderr:
             self.process = session.spawn([program], env=env, stderr=stderr)
-        self.window = wait_for("the main window", self._single_window)
+        session.unjudged.append(self.stderr_path)
+        self.window = wait_for("the main window", self._window_or_end)
         info = session.run(["xwininfo", "-id", self.window])
         fields = dict(line.strip().split(":", 1) for line in info.splitlines()
                       if ":" in line)
@@ -198,6 +205,12 @@ class Tarnwell:
     def _single_window(self):
         found = self.session.windows(self.TITLE)
         return found[0] if len(found) == 1 else None
+
+    def _window_or_end(self):
+        if self.process.poll() is not None:
+            raise Failure("the program ended with status %d before its window came"
+                          % self.process.returncode)
+        return self._single_window()
 
     def trace(self):
         try:
@@ -248,6 +261,7 @@ class Tarnwell:
             status = self.process.wait(timeout)
         except subprocess.TimeoutExpired:
             raise Failure("the program did not end")
+        self.session.unjudged.remove(self.stderr_path)
         check_stderr("the program", self.stderr_path)
         return status
 
