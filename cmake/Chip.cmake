@@ -1,7 +1,6 @@
 # The bridge chip's identity for the files made from templates, read from
 # the header that the program and the card libraries take it from:
 #   TARNWELL_CHIP_VENDOR_ID, TARNWELL_CHIP_DEVICE_ID  as sysfs shows them, 0x10b5
-#   TARNWELL_CHIP_IDS                                 as people write them, 10B5:9050
 #   TARNWELL_CHIP_REGION                              the register region, 3
 set(chip_header "${PROJECT_SOURCE_DIR}/src/card/chip.h")
 set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
@@ -20,6 +19,3 @@ tarnwell_chip_value(kPlx9052DeviceId device)
 tarnwell_chip_value(kRegisterRegion TARNWELL_CHIP_REGION)
 string(TOLOWER "${vendor}" TARNWELL_CHIP_VENDOR_ID)
 string(TOLOWER "${device}" TARNWELL_CHIP_DEVICE_ID)
-string(SUBSTRING "${vendor}" 2 -1 vendor_digits)
-string(SUBSTRING "${device}" 2 -1 device_digits)
-string(TOUPPER "${vendor_digits}:${device_digits}" TARNWELL_CHIP_IDS)

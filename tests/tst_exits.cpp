@@ -5,7 +5,10 @@
 #include <QCoreApplication>
 #include <QTest>
 
+#include <cerrno>
 #include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
 
 class TestExits : public QObject
 {
@@ -17,6 +20,7 @@ private slots:
     void waylandConnectionLossClosesTheCards();
     void signalLeavesThroughTheEventLoop_data();
     void signalLeavesThroughTheEventLoop();
+    void writeToAClosedPipeFailsWithoutEndingTheProgram();
 };
 
 void TestExits::lastResortClosesOnlyWhatTheWindowDidNot_data()
@@ -108,6 +112,28 @@ void TestExits::signalLeavesThroughTheEventLoop()
     {
     };
     QCOMPARE(::sigaction(number, nullptr, &restored), 0);
+    QVERIFY(restored.sa_handler == SIG_DFL);
+}
+
+// As a display connection that broke: the write fails with EPIPE, and
+// SIGPIPE's default action (the end of this test) is not taken.
+void TestExits::writeToAClosedPipeFailsWithoutEndingTheProgram()
+{
+    int ends[2];
+    QCOMPARE(::pipe2(ends, O_CLOEXEC), 0);
+    QCOMPARE(::close(ends[0]), 0);
+    {
+        const ExitSignals exits([] {});
+        const char byte = 0;
+        errno = 0;
+        QCOMPARE(::write(ends[1], &byte, 1), ssize_t(-1));
+        QCOMPARE(errno, EPIPE);
+    }
+    QCOMPARE(::close(ends[1]), 0);
+    struct sigaction restored
+    {
+    };
+    QCOMPARE(::sigaction(SIGPIPE, nullptr, &restored), 0);
     QVERIFY(restored.sa_handler == SIG_DFL);
 }
 

@@ -1,20 +1,17 @@
 // What every libvorda.so of ours must do, run against each built library
-// loaded by path through the program's loader: the sysfs library on fixture
-// trees with a memory and with an I/O BAR 3, and the simulated library.
-#include "cardapi.h"
-#include "fixturetree.h"
-#include "vordalibrary.h"
+// loaded by path through the program's loader: the real library on fixture
+// trees whose BAR 3 file is a regular file, laid out as a memory and as an
+// I/O BAR (its file-backed BAR), and the simulated library. The real
+// library's sysfs memory and I/O BARs are reached only through a kernel's
+// sysfs: tests/kernel/kerneltest.cpp reads and writes both on emulated cards.
+#include "loadedlibrary.h"
 
 #include <QByteArray>
-#include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <climits>
-#include <memory>
-#include <optional>
 
-enum class Library { SysfsMemory, SysfsIo, Simulated };
 Q_DECLARE_METATYPE(Library)
 
 // How the handle used for an access came to be.
@@ -23,55 +20,8 @@ Q_DECLARE_METATYPE(HandleKind)
 
 namespace {
 
-constexpr int kRegion = 3;
-constexpr int kRegionBytes = 256;
-
-const char *libraryName(Library library)
-{
-    switch (library) {
-    case Library::SysfsMemory:
-        return "sysfs memory BAR";
-    case Library::SysfsIo:
-        return "sysfs I/O BAR";
-    case Library::Simulated:
-        return "simulated";
-    }
-    return "";
-}
-
-// One card library with two PLX cards, loaded from a fresh copy of its file,
-// so that every row starts at the library's first call as a new program
-// does. The copy lies in the build tree: a temporary folder may forbid
-// mapping code.
-class LoadedLibrary
-{
-public:
-    explicit LoadedLibrary(Library library)
-    {
-        const bool simulated = library == Library::Simulated;
-        if (!simulated) {
-            m_tree.emplace();
-            const FixtureBarKind kind
-                = library == Library::SysfsIo ? FixtureBarKind::Io : FixtureBarKind::Memory;
-            m_tree->addPlxCard(QStringLiteral("0000:03:00.0"), kind);
-            m_tree->addPlxCard(QStringLiteral("0000:04:00.0"), kind);
-            qputenv("VORDA_SYSFS_ROOT", m_tree->deviceFolder().toLocal8Bit());
-        }
-        const QString path = m_folder.filePath(QStringLiteral("libvorda.so"));
-        m_valid = m_folder.isValid() && (!m_tree || m_tree->isValid())
-            && QFile::copy(simulated ? SIM_LIBRARY : VORDA_SYSFS_LIBRARY, path);
-        m_cards.emplace(path.toStdString());
-    }
-
-    bool isValid() const { return m_valid; }
-    VordaLibrary &cards() { return *m_cards; }
-
-private:
-    QTemporaryDir m_folder {QStringLiteral(CONTRACT_WORK_FOLDER "/library-XXXXXX")};
-    std::optional<FixtureTree> m_tree;
-    bool m_valid = false;
-    std::optional<VordaLibrary> m_cards; // unloaded before its file goes
-};
+constexpr int kRegion = kRegisterRegion;
+constexpr int kRegionBytes = kLastOffset + 2;
 
 // Region 3 of a card as seen through a handle, word by word.
 QByteArray regionBytes(CardApi &cards, int32_t handle)
@@ -90,27 +40,8 @@ uint16_t wordAt(const QByteArray &bytes, int offset)
     return static_cast<uint16_t>(uint8_t(bytes[offset]) | uint8_t(bytes[offset + 1]) << 8);
 }
 
-// What PLX9052_TakeError gives: NULL, or a reason that says something.
-enum class Reason { None, Told, Empty };
-
-Reason takeReason(CardApi &cards, int32_t handle)
-{
-    const char *reason = cards.PLX9052_TakeError(handle);
-    return !reason ? Reason::None : *reason ? Reason::Told : Reason::Empty;
-}
-
-Reason told(bool failed)
-{
-    return failed ? Reason::Told : Reason::None;
-}
-
-int32_t openCard(CardApi &cards, int32_t index)
-{
-    int32_t handle = 0;
-    return cards.PLX9052_Open(handle, kPlxVendorId, kPlx9052DeviceId, index, 0) == 1 ? handle : 0;
-}
-
-const QList<Library> kLibraries {Library::SysfsMemory, Library::SysfsIo, Library::Simulated};
+const QList<Library> kLibraries {
+    Library::FileBackedMemoryBar, Library::FileBackedIoBar, Library::Simulated};
 
 } // namespace
 
@@ -130,15 +61,6 @@ private slots:
     void openingTheCards();
     void handlesAreDistinctAndCardsSeparate_data();
     void handlesAreDistinctAndCardsSeparate();
-
-    void simulatedCardCount_data();
-    void simulatedCardCount();
-    void simulatedFailedOpen_data();
-    void simulatedFailedOpen();
-    void simulatedFailedAccess_data();
-    void simulatedFailedAccess();
-    void simulatedTrace_data();
-    void simulatedTrace();
 
 private:
     static void clearEnvironment();
@@ -376,163 +298,6 @@ void TestCardContract::handlesAreDistinctAndCardsSeparate()
     cards.PLX9052_Close(first);
     QCOMPARE(uint16_t(cards.PLX9052_ReadWord(firstAgain, kRegion, 0x10)), value);
     QCOMPARE(regionBytes(cards, second), secondBefore);
-}
-
-void TestCardContract::simulatedCardCount_data()
-{
-    QTest::addColumn<QByteArray>("setting");
-    QTest::addColumn<int>("count");
-    QTest::addColumn<int>("openable");
-
-    const auto row = [](const char *name, const QByteArray &setting, int count, int openable) {
-        QTest::newRow(name) << setting << count << openable;
-    };
-    row("unset", QByteArray(), 2, 2);
-    row("empty", "", 2, 2);
-    row("one", "1", 1, 1);
-    row("five", "5", 5, 5);
-    row("more than five", "7", 7, 7);
-    // With none or a negative count the program still opens its card 0.
-    row("none", "0", 0, 1);
-    row("negative", "-3", -3, 1);
-    // Only the count is clamped, as the sysfs library's is: the cards are there.
-    row("above 16 bits, count clamped", "40000", 32767, 40000);
-    row("below 16 bits, count clamped", "-40000", -32768, 1);
-    row("above 32 bits, ignored", "4294967298", 2, 2);
-    row("trailing text, ignored", "3x", 2, 2);
-    row("not a number, ignored", "many", 2, 2);
-}
-
-void TestCardContract::simulatedCardCount()
-{
-    QFETCH(QByteArray, setting);
-    QFETCH(int, count);
-    QFETCH(int, openable);
-
-    if (!setting.isNull())
-        qputenv("VORDA_SIM_CARDS", setting);
-    LoadedLibrary loaded(Library::Simulated);
-    QVERIFY(loaded.isValid());
-    VordaLibrary &cards = loaded.cards();
-    QCOMPARE(cards.PLX9052_CountCards(kPlxVendorId, kPlx9052DeviceId), int16_t(count));
-    QVERIFY(openCard(cards, openable - 1) != 0);
-    QCOMPARE(openCard(cards, openable), 0);
-}
-
-void TestCardContract::simulatedFailedOpen_data()
-{
-    QTest::addColumn<QByteArray>("setting");
-    QTest::addColumn<bool>("opensFirst");
-    QTest::addColumn<bool>("opensSecond");
-
-    const auto row = [](const char *name, const QByteArray &setting, bool first, bool second) {
-        QTest::newRow(name) << setting << first << second;
-    };
-    row("first card fails", "0", false, true);
-    row("second card fails", "1", true, false);
-    row("card past the count", "2", true, true);
-    row("negative", "-1", true, true);
-    row("not a number, ignored", "one", true, true);
-    row("empty, ignored", "", true, true);
-}
-
-// The card that is to fail counts and fails only its open; the slot is left.
-void TestCardContract::simulatedFailedOpen()
-{
-    QFETCH(QByteArray, setting);
-    QFETCH(bool, opensFirst);
-    QFETCH(bool, opensSecond);
-
-    qputenv("VORDA_SIM_FAIL_OPEN", setting);
-    LoadedLibrary loaded(Library::Simulated);
-    QVERIFY(loaded.isValid());
-    VordaLibrary &cards = loaded.cards();
-    QCOMPARE(cards.PLX9052_CountCards(kPlxVendorId, kPlx9052DeviceId), int16_t(2));
-    QCOMPARE(openCard(cards, 0) != 0, opensFirst);
-    QCOMPARE(openCard(cards, 1) != 0, opensSecond);
-}
-
-void TestCardContract::simulatedFailedAccess_data()
-{
-    QTest::addColumn<QByteArray>("setting");
-    QTest::addColumn<int>("failing"); // the card whose accesses fail, or -1
-
-    QTest::newRow("first card fails") << QByteArray("0") << 0;
-    QTest::newRow("second card fails") << QByteArray("1") << 1;
-    QTest::newRow("card past the count") << QByteArray("2") << -1;
-    QTest::newRow("not a number, ignored") << QByteArray("one") << -1;
-}
-
-// The failing card opens, reads FFFF and keeps no write, each time with a
-// reason; the other card works.
-void TestCardContract::simulatedFailedAccess()
-{
-    QFETCH(QByteArray, setting);
-    QFETCH(int, failing);
-
-    qputenv("VORDA_SIM_FAIL_ACCESS", setting);
-    LoadedLibrary loaded(Library::Simulated);
-    QVERIFY(loaded.isValid());
-    VordaLibrary &cards = loaded.cards();
-    for (int index = 0; index < 2; ++index) {
-        const bool fails = index == failing;
-        const int32_t handle = openCard(cards, index);
-        QVERIFY(handle != 0);
-        cards.PLX9052_WriteWord(handle, kRegion, 0x20, 0x1234);
-        QCOMPARE(takeReason(cards, handle), told(fails));
-        QCOMPARE(uint16_t(cards.PLX9052_ReadWord(handle, kRegion, 0x20)),
-            uint16_t(fails ? 0xFFFF : 0x1234));
-        QCOMPARE(takeReason(cards, handle), told(fails));
-    }
-}
-
-void TestCardContract::simulatedTrace_data()
-{
-    QTest::addColumn<QByteArray>("earlier");
-    QTest::newRow("new file") << QByteArray();
-    QTest::newRow("appended to earlier lines") << QByteArray("PLX9052_Close 9\n");
-}
-
-// One line per call, with its arguments and result, appended to the file.
-void TestCardContract::simulatedTrace()
-{
-    QFETCH(QByteArray, earlier);
-
-    QTemporaryDir folder;
-    QVERIFY(folder.isValid());
-    const QString path = folder.filePath(QStringLiteral("trace"));
-    if (!earlier.isEmpty()) {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QCOMPARE(file.write(earlier), qint64(earlier.size()));
-    }
-    qputenv("VORDA_SIM_TRACE", path.toLocal8Bit());
-    LoadedLibrary loaded(Library::Simulated);
-    QVERIFY(loaded.isValid());
-    VordaLibrary &cards = loaded.cards();
-    cards.PLX9052_CountCards(kPlxVendorId, kPlx9052DeviceId);
-    int32_t handle = 0;
-    cards.PLX9052_Open(handle, kPlxVendorId, kPlx9052DeviceId, 1, 0);
-    int32_t unused = 0;
-    cards.PLX9052_Open(unused, kPlxVendorId, kPlx9052DeviceId, 2, 5);
-    cards.PLX9052_WriteWord(handle, kRegion, 0x10, int(int16_t(0xBEEF)));
-    cards.PLX9052_ReadWord(handle, kRegion, 0x10);
-    cards.PLX9052_ReadWord(handle, kRegion, 300);
-    cards.PLX9052_Close(handle);
-
-    const QByteArray h = QByteArray::number(handle);
-    const QByteArrayList lines {
-        "PLX9052_CountCards 4277 36944 -> 2",
-        "PLX9052_Open 4277 36944 1 0 -> 1 handle " + h,
-        "PLX9052_Open 4277 36944 2 5 -> 0 handle 0",
-        "PLX9052_WriteWord " + h + " 3 16 -16657",
-        "PLX9052_ReadWord " + h + " 3 16 -> -16657",
-        "PLX9052_ReadWord " + h + " 3 300 -> -1",
-        "PLX9052_Close " + h,
-    };
-    QFile trace(path);
-    QVERIFY(trace.open(QIODevice::ReadOnly));
-    QCOMPARE(trace.readAll(), earlier + lines.join('\n') + '\n');
 }
 
 QTEST_APPLESS_MAIN(TestCardContract)

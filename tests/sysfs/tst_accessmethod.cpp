@@ -36,6 +36,7 @@ private slots:
     void cardOpensThroughItsResourceFilesWithoutVfio_data();
     void cardOpensThroughItsResourceFilesWithoutVfio();
     void vfioCardWithoutIommuGroupFailsAndSaysWhatToDo();
+    void cardNoMethodClaimsOpensNotAndSaysSo();
 };
 
 void TestAccessMethod::methodFollowsTheDriverAndVfio_data()
@@ -118,6 +119,22 @@ void TestAccessMethod::vfioCardWithoutIommuGroupFailsAndSaysWhatToDo()
     QVERIFY2(reason.contains("no IOMMU group"), reason);
     QVERIFY2(reason.contains("VT-d") && reason.contains("AMD-Vi"), reason);
     QCOMPARE(reason.count('\n'), 1);
+}
+
+void TestAccessMethod::cardNoMethodClaimsOpensNotAndSaysSo()
+{
+    FixtureTree tree;
+    tree.addPlxCard(kAddress);
+    QVERIFY(tree.isValid());
+
+    const AccessMethod claimsNone {"none", [](const std::filesystem::path &) { return false; },
+        [](const std::filesystem::path &, const DeviceIdentity &) -> std::unique_ptr<CardAccess> {
+            return nullptr;
+        }};
+    StderrCapture capture;
+    QVERIFY(!openCard(tree.devicePath(kAddress).toStdString(), {&claimsNone, 1}));
+    QCOMPARE(
+        capture.text(), "libvorda: " + kAddress.toLatin1() + ": no access method takes the card\n");
 }
 
 QTEST_APPLESS_MAIN(TestAccessMethod)

@@ -14,7 +14,15 @@
 namespace {
 
 enum class Before { Default, Ignored, SigInfoHandler, PlainHandler };
-enum class Fault { InGuardedLoad, InGuardedStore, OutsideTheGuard, SentByKill };
+enum class Fault {
+    InGuardedLoad,
+    InGuardedStore,
+    // A card withdrawn for good faults at every access: each must fail alone.
+    TwiceInGuardedAccesses,
+    OutsideAfterTwoGuarded,
+    OutsideTheGuard,
+    SentByKill,
+};
 
 constexpr int kGuardFailedTheAccess = 10;
 constexpr int kSigInfoHandlerRan = 11;
@@ -85,6 +93,15 @@ void plainHandler(int)
         if (!guardedStore(pastTheEnd - 1, 0x1234))
             _exit(kGuardFailedTheAccess);
         break;
+    case Fault::TwiceInGuardedAccesses:
+        if (!guardedLoad(pastTheEnd + 2, word) && !guardedStore(pastTheEnd + 4, 0x1234))
+            _exit(kGuardFailedTheAccess);
+        break;
+    case Fault::OutsideAfterTwoGuarded:
+        if (guardedLoad(pastTheEnd + 2, word) || guardedStore(pastTheEnd + 4, 0x1234))
+            _exit(kSetUpFailed);
+        word = *static_cast<volatile unsigned char *>(pastTheEnd);
+        break;
     case Fault::OutsideTheGuard:
         word = *static_cast<volatile unsigned char *>(pastTheEnd);
         break;
@@ -121,6 +138,10 @@ void TestSigbusGuard::eachSigbusGoesWhereItBelongs_data()
         << Before::Default << Fault::InGuardedStore << kGuardFailedTheAccess;
     QTest::newRow("guarded load fails, over a handler")
         << Before::SigInfoHandler << Fault::InGuardedLoad << kGuardFailedTheAccess;
+    QTest::newRow("two guarded faults in a row fail their accesses, over the default action")
+        << Before::Default << Fault::TwiceInGuardedAccesses << kGuardFailedTheAccess;
+    QTest::newRow("fault outside the guard after two guarded ones goes to the handler before")
+        << Before::SigInfoHandler << Fault::OutsideAfterTwoGuarded << kSigInfoHandlerRan;
     QTest::newRow("fault outside the guard, default action: killed")
         << Before::Default << Fault::OutsideTheGuard << 0;
     QTest::newRow("fault outside the guard, ignored: killed all the same")

@@ -16,7 +16,7 @@ class CardAccess
 public:
     virtual ~CardAccess() = default;
 
-    // nullptr for a region without a BAR.
+    // region is 0 to 5; nullptr for a region without a BAR.
     virtual Bar *bar(int region) = 0;
 };
 

@@ -22,8 +22,8 @@ std::unique_ptr<Card> Card::open(
 {
     const std::string device = deviceFolder.filename().string();
 
-    // First, so that every file opened by path below is this device's as
-    // long as the descriptor finds it present at the end.
+    // First, so that every file the method opens by path is this device's
+    // as long as the descriptor finds it present at the end.
     const std::filesystem::path configFile = deviceFolder / "config";
     int identityError = 0;
     std::optional<DeviceIdentity> identity = DeviceIdentity::open(configFile, identityError);
