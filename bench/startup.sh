@@ -1,19 +1,25 @@
 #!/usr/bin/env bash
 # Start-up time to the first shown window and peak resident memory of
-# tarnwell on two simulated cards, against a minimal Qt Widgets program with
-# one window, both measured from outside under Xvfb and openbox.
-#   Usage: bench/startup.sh [RUNS]   (default 7; the build folder is
+# tarnwell on two simulated cards, against two windows without the program's
+# own work: the floor (bench/floorwindow.cpp, the same window written in one
+# file with no card library) and a bare Qt window (bench/minimalwindow.cpp).
+# All three are measured from outside under Xvfb and openbox, in turn, so
+# that the machine's load falls on each alike.
+#   Usage: bench/startup.sh [RUNS]   (default 11; the build folder is
 #   $TARNWELL_BUILD_DIR or build)
-# The time runs from the launch until the window manager lists the window
-# and X reports it viewable, polled: each figure is late by at most one poll
-# (a few milliseconds).
+# On a shared machine, pin it to cores others use less, raise it and give it
+# more rounds, for example nice -n -15 taskset -c 12-14 bench/startup.sh 61;
+# a busy machine still moves the medians by several per cent from run to run.
+# bench/firstwindow.cpp takes each time, from the launch until the window
+# manager lists the window and X reports it viewable, from X's events; it
+# also reads the peak RSS and the processor time of the whole run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-runs=${1:-7}
+runs=${1:-11}
 build=${TARNWELL_BUILD_DIR:-build}
 scripts/setup-debian.sh build bench
 cmake -S . -B "$build" -G Ninja >/dev/null
-cmake --build "$build" --target tarnwell vorda_sim minimalwindow >/dev/null
+cmake --build "$build" --target tarnwell vorda_sim floorwindow minimalwindow firstwindow >/dev/null
 
 work=$(mktemp -d)
 pids=()
@@ -28,61 +34,60 @@ Xvfb -displayfd "$display_fd" -screen 0 1280x1024x24 -nolisten tcp 2>"$work/xvfb
 pids+=($!)
 read -r -t 10 -u "$display_fd" number
 export DISPLAY=:$number QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=$work
+# A desktop session has a session bus. Without one, Qt's accessibility bridge
+# has libdbus try to start one: a fork of the whole program and a search for
+# dbus-launch, which the window waits for (15 to 18 ms, alike in every Qt
+# program). A bus address that refuses at once stands in for the session's.
+export DBUS_SESSION_BUS_ADDRESS=unix:path=$work/no-session-bus
 openbox --config-file tests/e2e/openbox-rc.xml >"$work/openbox.log" 2>&1 &
 pids+=($!)
 until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do sleep 0.01; done
 
-now_ms() { echo $(($(date +%s%N) / 1000000)); }
-
-# One run: prints "milliseconds-to-window peak-kilobytes".
+# CMake names where it put the program and the simulated library. The
+# library's folder leads the loader's search for all three programs, so that
+# each pays the same look-ups for its shared libraries.
+export LD_LIBRARY_PATH
+LD_LIBRARY_PATH=$(sed -n 's/^sim_library_dir=//p' "$build/tarnwell-paths")
+tarnwell=$(sed -n 's/^program=//p' "$build/tarnwell-paths")
+# One run: appends "milliseconds-to-window peak-kilobytes cpu-milliseconds"
+# to the named file.
 measure() {
-    local title=$1
-    shift
-    local start probe id deadline
-    start=$(now_ms)
-    deadline=$((start + 10000))
-    /usr/bin/time -f %M -o "$work/rss" "$@" &
-    local pid=$!
-    while :; do
-        probe=$(now_ms)
-        id=$(xprop -root _NET_CLIENT_LIST 2>/dev/null | sed -n 's/.*window id # \(0x[0-9a-f]*\).*/\1/p')
-        [[ -n $id ]] && xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable' && break
-        ((probe < deadline)) || { echo "$title: no window within 10 s" >&2; exit 1; }
-        sleep 0.001
-    done
-    [[ $(xprop -id "$id" -notype WM_NAME) == "WM_NAME = \"$title\"" ]] \
-        || { echo "$title: another window came up: $(xprop -id "$id" WM_NAME)" >&2; exit 1; }
-    xdotool windowactivate --sync "$id" key alt+F4
-    wait "$pid"
-    echo "$((probe - start)) $(tail -n1 "$work/rss")"
+    local name=$1 title=$2
+    shift 2
+    "$build/bin/firstwindow" "$title" "$@" >>"$work/$name" 2>>"$work/$name.log" \
+        || { echo "$name:" >&2; cat "$work/$name.log" >&2; exit 1; }
 }
+programs=(tarnwell floor minimal)
+declare -A titles=([tarnwell]=Tarnwell [floor]=Floor [minimal]=Minimal)
+declare -A commands=([tarnwell]=$tarnwell [floor]=$build/bin/floorwindow
+                     [minimal]=$build/bin/minimalwindow)
+# A round runs each program once, each round starting one further along, so
+# that none always follows the same one.
+round() {
+    local first=$1 i name
+    for ((i = 0; i < ${#programs[@]}; i++)); do
+        name=${programs[(first + i) % ${#programs[@]}]}
+        measure "$name" "${titles[$name]}" "${commands[$name]}"
+    done
+}
+# One round to warm the caches, then the rounds measured.
+round 0
+for name in "${programs[@]}"; do : >"$work/$name"; done
+for ((r = 0; r < runs; r++)); do round "$r"; done
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-
-# CMake names where it put the program and the simulated library.
-tarnwell=(env LD_LIBRARY_PATH="$(sed -n 's/^sim_library_dir=//p' "$build/tarnwell-paths")"
-          "$(sed -n 's/^program=//p' "$build/tarnwell-paths")")
-minimal=("$build/bin/minimalwindow")
-# One run of each to warm the caches, then the two in turn.
-measure Tarnwell "${tarnwell[@]}" >/dev/null
-measure Minimal "${minimal[@]}" >/dev/null
-for ((i = 0; i < runs; i++)); do
-    measure Tarnwell "${tarnwell[@]}" >>"$work/tarnwell"
-    measure Minimal "${minimal[@]}" >>"$work/minimal"
+column_of() { cut -d' ' -f"$2" "$work/$1"; }
+echo "runs each: $runs"
+for field in "1 start-up (ms)" "2 peak RSS (kB)" "3 processor (ms)"; do
+    for name in "${programs[@]}"; do
+        printf '%-9s %-17s %s median %s\n' "$name" "${field#* }:" \
+            "$(column_of "$name" "${field%% *}" | tr '\n' ' ')" \
+            "$(column_of "$name" "${field%% *}" | median)"
+    done
 done
-
-report() {
-    local t_ms t_kb m_ms m_kb
-    t_ms=$(cut -d' ' -f1 "$work/tarnwell" | median)
-    t_kb=$(cut -d' ' -f2 "$work/tarnwell" | median)
-    m_ms=$(cut -d' ' -f1 "$work/minimal" | median)
-    m_kb=$(cut -d' ' -f2 "$work/minimal" | median)
-    echo "runs each:                     $runs"
-    echo "tarnwell start-up (ms):        $(cut -d' ' -f1 "$work/tarnwell" | tr '\n' ' ')median $t_ms"
-    echo "minimal start-up (ms):         $(cut -d' ' -f1 "$work/minimal" | tr '\n' ' ')median $m_ms"
-    echo "tarnwell peak RSS (kB):        $(cut -d' ' -f2 "$work/tarnwell" | tr '\n' ' ')median $t_kb"
-    echo "minimal peak RSS (kB):         $(cut -d' ' -f2 "$work/minimal" | tr '\n' ' ')median $m_kb"
-    awk -v a="$t_ms" -v b="$m_ms" -v c="$t_kb" -v d="$m_kb" \
-        'BEGIN { printf "ratio tarnwell/minimal:        start-up %.2f, peak RSS %.2f\n", a / b, c / d }'
-}
-report
+for base in floor minimal; do
+    ratio() { awk -v a="$(column_of tarnwell "$1" | median)" -v b="$(column_of "$base" "$1" | median)" \
+        'BEGIN { printf "%.3f", a / b }'; }
+    printf 'ratio tarnwell/%-8s start-up %s, peak RSS %s, processor %s\n' "$base:" \
+        "$(ratio 1)" "$(ratio 2)" "$(ratio 3)"
+done

@@ -6,9 +6,9 @@ set -euo pipefail
 declare -A packages=(
     [build]="cmake ninja-build g++ qt6-base-dev scdoc pkg-config libfontconfig-dev libcanberra-dev fonts-wqy-microhei"
     [demo]="qt6-wayland"
-    [bench]="xvfb xauth openbox xdotool x11-utils time"
+    [bench]="xvfb xauth openbox x11-utils libxcb1-dev"
     [test]="libbenchmark-dev clang libclang-rt-14-dev xvfb xauth openbox xdotool xclip x11-utils
-            imagemagick python3 pkg-config qemu-system-x86 linux-image-cloud-amd64 busybox-static cpio
+            imagemagick python3 pkg-config qemu-system-x86 linux-image-cloud-amd64 linux-image-amd64 busybox-static cpio
             udev dpkg-dev debhelper lintian mmdebstrap appstream desktop-file-utils
             weston qt6-wayland fonts-dejavu-core fonts-wqy-zenhei fonts-noto-cjk fonts-arphic-uming
             fonts-droid-fallback sound-theme-freedesktop x11-xserver-utils

@@ -4,6 +4,7 @@
 // window shows, and every caption fits its box, the instruction labels and
 // the Exit button on two lines.
 
+#include "fontchoice.h"
 #include "form1.h"
 #include "module1.h"
 #include "recordingcards.h"
@@ -26,10 +27,14 @@ private slots:
     void fontInUseIsTheExpectedFamily();
     void fontHasEveryCharacter();
     void everyCaptionFitsItsBox();
+    void sizeIsTheLargestThatFits();
+    void pixelSizesAreTheOnesQtGives();
     void twoLineCaptionsTakeTwoLines_data();
     void twoLineCaptionsTakeTwoLines();
 
 private:
+    bool everyCaptionFitsAt(double size) const;
+
     RecordingCards m_cards;
     CardTable m_table;
     std::unique_ptr<Form1> m_form;
@@ -102,6 +107,52 @@ void TestFontRow::everyCaptionFitsItsBox()
             QRect(0, 0, box.width(), 1000), Qt::TextWordWrap, button->text());
         QVERIFY2(needed.width() <= box.width() && needed.height() <= box.height(),
             qPrintable(button->objectName()));
+    }
+}
+
+bool TestFontRow::everyCaptionFitsAt(double size) const
+{
+    QFont font = m_form->font();
+    font.setPointSizeF(size);
+    const QFontMetrics metrics(font, m_form.get());
+    const auto fits = [&metrics](const QRect &box, const QString &text) {
+        const QRect needed
+            = metrics.boundingRect(QRect(0, 0, box.width(), 1000), Qt::TextWordWrap, text);
+        return needed.width() <= box.width() && needed.height() <= box.height();
+    };
+    for (const QLabel *label : m_form->findChildren<QLabel *>()) {
+        if (!fits(label->contentsRect(), label->text()))
+            return false;
+    }
+    for (const QPushButton *button : m_form->findChildren<QPushButton *>()) {
+        QStyleOptionButton option;
+        option.initFrom(button);
+        if (!fits(button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button),
+                button->text()))
+            return false;
+    }
+    return true;
+}
+
+void TestFontRow::sizeIsTheLargestThatFits()
+{
+    // The window measures few sizes; none passed over may have fitted.
+    const SizeRange range;
+    const double size = m_form->font().pointSizeF();
+    QVERIFY(everyCaptionFitsAt(size));
+    if (size < range.largest)
+        QVERIFY2(!everyCaptionFitsAt(size + range.step),
+            qPrintable(QStringLiteral("%1 pt fits too").arg(size + range.step)));
+}
+
+void TestFontRow::pixelSizesAreTheOnesQtGives()
+{
+    const SizeRange range;
+    const int dpi = m_form->logicalDpiY();
+    for (double size = range.smallest; size <= range.largest; size += range.step) {
+        QFont font = m_form->font();
+        font.setPointSizeF(size);
+        QCOMPARE(pixelSizeOf(size, dpi), QFontInfo(QFont(font, m_form.get())).pixelSize());
     }
 }
 

@@ -11,15 +11,22 @@ fail() {
     exit 1
 }
 
-# Sets qemu, KERNEL and busybox, or skips when one is missing. QEMU, KERNEL and BUSYBOX override
-# where they are looked for.
+# findBootTools [FLAVOUR]: sets qemu, KERNEL and busybox, or skips when one is missing. FLAVOUR is
+# the Debian kernel's: cloud-amd64 (the default) or amd64, the generic kernel, whose newest image
+# then goes in KERNEL. QEMU, KERNEL (GENERIC_KERNEL for amd64) and BUSYBOX override where they are
+# looked for.
 findBootTools() {
+    local flavour=${1:-cloud-amd64}
     qemu=${QEMU:-$(command -v qemu-system-x86_64 || true)}
     [[ -n $qemu && -x $qemu ]] || skip "qemu-system-x86_64 not found"
+    [[ $flavour == amd64 ]] && KERNEL=${GENERIC_KERNEL:-}
     if [[ -z ${KERNEL:-} ]]; then
-        KERNEL=$(printf '%s\n' /boot/vmlinuz-*-cloud-amd64 | sort -V | tail -n 1)
+        # vmlinuz-6.1.0-59-amd64, vmlinuz-6.12.48+deb13-cloud-amd64: the ABI's last digit before
+        # the flavour keeps the generic flavour from matching the cloud one.
+        KERNEL=$(printf '%s\n' /boot/vmlinuz-*[0-9]-"$flavour" | sort -V | tail -n 1)
     fi
-    [[ -n $KERNEL && -r $KERNEL ]] || skip "no readable /boot/vmlinuz-*-cloud-amd64"
+    [[ -n $KERNEL && -r $KERNEL ]] ||
+        skip "no readable /boot/vmlinuz-*-$flavour (linux-image-$flavour)"
     busybox=${BUSYBOX:-/bin/busybox}
     [[ -x $busybox ]] || skip "busybox not found"
     # A dynamically linked busybox would need its own libraries in the initramfs.
@@ -47,6 +54,65 @@ makeGuestRoot() {
     for program in "$@"; do
         cp "$program" "$root/"
         copyLibraries "$root" "$program"
+    done
+}
+
+# addUdev ROOT GROUP: sets udevadm and puts it in the guest's root (it is systemd-udevd by that
+# name) with its libraries, util-linux's flock (the VFIO rule takes a lock with it; busybox lacks
+# it), an empty rules folder, and the users root and nobody and the group GROUP (gid 4242). Skips
+# when udevadm or flock is missing; UDEVADM overrides where udevadm is looked for.
+addUdev() {
+    local root=$1 group=$2 flock
+    udevadm=${UDEVADM:-$(command -v udevadm || true)}
+    [[ -n $udevadm && -x $udevadm ]] || skip "udevadm not found (udev)"
+    flock=$(command -v flock) || skip "flock not found (util-linux)"
+    mkdir -p "$root"/{run,lib/systemd,usr/bin,usr/lib/udev/rules.d}
+    cp "$udevadm" "$root/bin/udevadm"
+    copyLibraries "$root" "$udevadm"
+    ln -s /bin/udevadm "$root/lib/systemd/systemd-udevd"
+    cp "$flock" "$root/usr/bin/flock"
+    copyLibraries "$root" "$flock"
+    printf 'root:x:0:\n%s:x:4242:\nnogroup:x:65534:\n' "$group" >"$root/etc/group"
+    printf 'root:x:0:0::/:/bin/sh\nnobody:x:65534:65534::/:/bin/false\n' >"$root/etc/passwd"
+}
+
+# copyModules ROOT MODULE...: the kernel's modules and those they need, each unpacked (busybox's
+# insmod reads plain files) into ROOT/modules, and their names in loading order in
+# ROOT/modules/order. A module built into this kernel (trixie's vfio_virqfd) is passed over.
+# Signatures come along, so a locked-down kernel takes them. The modules are looked for beside
+# KERNEL: PREFIX/boot/vmlinuz-VERSION has them in PREFIX/lib/modules/VERSION or, in a root
+# without the /lib link, PREFIX/usr/lib/modules/VERSION (another release's kernel unpacked).
+copyModules() {
+    local root=$1 prefix=${KERNEL%/boot/vmlinuz-*} version=${KERNEL##*/vmlinuz-}
+    local folder=$prefix/lib/modules/$version module pattern line file name
+    [[ -d $folder ]] || folder=$prefix/usr/lib/modules/$version
+    shift
+    [[ -r $folder/modules.dep ]] || skip "no $folder/modules.dep"
+    mkdir -p "$root/modules"
+    touch "$root/modules/order"
+    for module in "$@"; do
+        # The kernel spells a module's name with - and _ alike.
+        pattern="/${module//[-_]/[-_]}\.ko"
+        line=$(grep -E "$pattern(\.[a-z]+)?:" "$folder/modules.dep" || true)
+        if [[ -z $line ]]; then
+            grep -qE "${pattern}\$" "$folder/modules.builtin" 2>/dev/null ||
+                skip "the module $module of kernel ${folder##*/} not found"
+            continue
+        fi
+        # modules.dep lists what a module needs last first.
+        for file in $(tr ' ' '\n' <<<"${line#*:}" | tac) "${line%%:*}"; do
+            name=${file##*/}
+            name=${name%%.ko*}
+            grep -qx "$name" "$root/modules/order" && continue
+            case $file in
+            *.ko) cp "$folder/$file" "$root/modules/$name.ko" ;;
+            *.ko.xz) xz -dc "$folder/$file" >"$root/modules/$name.ko" ;;
+            *.ko.zst) zstd -qdc "$folder/$file" >"$root/modules/$name.ko" ;;
+            *.ko.gz) gzip -dc "$folder/$file" >"$root/modules/$name.ko" ;;
+            *) fail "unknown module packing: $file" ;;
+            esac
+            echo "$name" >>"$root/modules/order"
+        done
     done
 }
 

@@ -60,16 +60,18 @@ for module in "${modules[@]}"; do
     esac
 done
 
-# The rule as written, once for each kind of device that stands in for the cards, with its IDs in
-# place of the cards': the rtl8139s and a TPCI200 carrier (its bridge a PLX 9030, BAR 3 its local
-# space 1 as on the tool's cards).
-group=$(sed -n 's/.*GROUP="\([a-z_][a-z0-9_-]*\)".*/\1/p' "$rule" | head -n 1)
-[[ -n $group ]] || fail "no GROUP=\"...\" found in $rule"
-for standIn in rtl8139:0x10ec:0x8139 carrier:0x1498:0x30c8; do
-    copy=$root/usr/lib/udev/rules.d/71-tarnwell-vfio-${standIn%%:*}.rules
-    sed "s/0x10b5:0x9050/${standIn#*:}/" "$rule" >"$copy"
-    (($(diff "$rule" "$copy" | grep -c '^>') == 1)) || fail "$rule does not name 0x10b5:0x9050 on one line"
-done
+# The rule as written, with the IDs of the devices that stand in for the cards in place of the
+# cards' (a shell pattern of both): the rtl8139s and a TPCI200 carrier (its bridge a PLX 9030,
+# BAR 3 its local space 1 as on the tool's cards).
+group=plxcard
+copy=$root/usr/lib/udev/rules.d/${rule##*/}
+sed "s/0x10b5:0x9050)/0x10ec:0x8139 | 0x1498:0x30c8)/" "$rule" >"$copy"
+(($(diff "$rule" "$copy" | grep -c '^>') == 1)) || fail "$rule does not name 0x10b5:0x9050) on one line"
+# The rule takes a lock with util-linux's flock, which busybox lacks.
+flock=$(command -v flock) || skip "flock not found (util-linux)"
+mkdir -p "$root/usr/bin"
+cp "$flock" "$root/usr/bin/flock"
+copyLibraries "$root" "$flock"
 printf 'root:x:0:\n%s:x:%d:\nnogroup:x:65534:\n' "$group" "$cardGroup" >"$root/etc/group"
 printf 'root:x:0:0::/:/bin/sh\nnobody:x:65534:65534::/:/bin/false\n' >"$root/etc/passwd"
 

@@ -16,17 +16,50 @@ struct CharSetDeleter
 {
     void operator()(FcCharSet *set) const { FcCharSetDestroy(set); }
 };
+struct ObjectSetDeleter
+{
+    void operator()(FcObjectSet *set) const { FcObjectSetDestroy(set); }
+};
+struct FontSetDeleter
+{
+    void operator()(FcFontSet *set) const { FcFontSetDestroy(set); }
+};
 using Pattern = std::unique_ptr<FcPattern, PatternDeleter>;
 using CharSet = std::unique_ptr<FcCharSet, CharSetDeleter>;
+using ObjectSet = std::unique_ptr<FcObjectSet, ObjectSetDeleter>;
+using FontSet = std::unique_ptr<FcFontSet, FontSetDeleter>;
+
+CharSet charSetOf(const QString &characters)
+{
+    CharSet set(FcCharSetCreate());
+    for (const uint character : characters.toUcs4())
+        FcCharSetAddChar(set.get(), character);
+    return set;
+}
 
 } // namespace
 
+QStringList fontconfigFamiliesWith(const QString &characters)
+{
+    const CharSet wanted = charSetOf(characters);
+    const Pattern pattern(FcPatternCreate());
+    // A listing keeps the fonts whose character set holds the pattern's.
+    FcPatternAddCharSet(pattern.get(), FC_CHARSET, wanted.get());
+    const ObjectSet objects(FcObjectSetBuild(FC_FAMILY, nullptr));
+    const FontSet fonts(FcFontList(nullptr, pattern.get(), objects.get()));
+    QStringList families;
+    for (int i = 0; fonts && i < fonts->nfont; ++i) {
+        FcChar8 *family = nullptr;
+        if (FcPatternGetString(fonts->fonts[i], FC_FAMILY, 0, &family) == FcResultMatch)
+            families.append(QString::fromUtf8(reinterpret_cast<const char *>(family)));
+    }
+    families.removeDuplicates();
+    return families;
+}
+
 std::optional<QString> fontconfigChineseFamily(const QString &characters)
 {
-    const CharSet wanted(FcCharSetCreate());
-    for (const uint character : characters.toUcs4())
-        FcCharSetAddChar(wanted.get(), character);
-
+    const CharSet wanted = charSetOf(characters);
     const Pattern pattern(FcPatternCreate());
     FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8 *>("sans-serif"));
     FcPatternAddString(pattern.get(), FC_LANG, reinterpret_cast<const FcChar8 *>("zh-cn"));

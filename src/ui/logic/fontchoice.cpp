@@ -3,15 +3,16 @@
 #include <cmath>
 
 std::optional<QString> chooseFamily(const QStringList &preferred,
-    const std::optional<QString> &fontconfigChoice,
+    const std::function<std::optional<QString>()> &fontconfigChoice,
     const std::function<bool(const QString &)> &hasEveryCharacter)
 {
     for (const QString &family : preferred) {
         if (hasEveryCharacter(family))
             return family;
     }
-    if (fontconfigChoice && hasEveryCharacter(*fontconfigChoice))
-        return fontconfigChoice;
+    const std::optional<QString> fallback = fontconfigChoice();
+    if (fallback && hasEveryCharacter(*fallback))
+        return fallback;
     return std::nullopt;
 }
 
@@ -25,4 +26,16 @@ double chooseFontSize(const std::function<bool(double)> &fits, const SizeRange &
             return size;
     }
     return range.smallest;
+}
+
+double chooseFontSize(const std::function<bool(double)> &fits,
+    const std::function<bool(double)> &likely, const SizeRange &range)
+{
+    const double start = chooseFontSize(likely, range);
+    return chooseFontSize(fits, {start, range.smallest, range.step});
+}
+
+int pixelSizeOf(double points, int dpi)
+{
+    return qRound(std::floor(points * dpi / 72.0 * 100 + 0.5) / 100);
 }

@@ -18,9 +18,10 @@ inline const QStringList kChineseFamilies = {
 
 // The first of the preferred families that has every character the window
 // shows, else the family fontconfig names for Chinese if it has them; nothing
-// when no family has them.
+// when no family has them. Fontconfig is asked only when no preferred family
+// will do.
 std::optional<QString> chooseFamily(const QStringList &preferred,
-    const std::optional<QString> &fontconfigChoice,
+    const std::function<std::optional<QString>()> &fontconfigChoice,
     const std::function<bool(const QString &)> &hasEveryCharacter);
 
 struct SizeRange
@@ -33,3 +34,14 @@ struct SizeRange
 // The largest point size of the range, counting down in steps, at which
 // fits holds; the smallest of the range when it holds at none.
 double chooseFontSize(const std::function<bool(double)> &fits, const SizeRange &range = {});
+
+// The same choice with fewer measures: likely, a cheap estimate of fits,
+// picks the size to start from, and fits is asked from there down. likely
+// may accept a size that does not fit, which costs a measure more, but
+// must not reject one that fits: that size would be passed over.
+double chooseFontSize(const std::function<bool(double)> &fits,
+    const std::function<bool(double)> &likely, const SizeRange &range = {});
+
+// The whole pixels Qt gives a scalable font of the point size on a device
+// of the dpi: its font database rounds the size so, first to hundredths.
+int pixelSizeOf(double points, int dpi);
