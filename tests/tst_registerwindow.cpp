@@ -4,6 +4,8 @@
 #include "recordedboxes.h"
 #include "vordalibrary.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -126,21 +128,23 @@ void TestRegisterWindow::refusalKeepsTheWordShown()
         m_boxes->texts, QStringList({QStringLiteral("端口超限!"), QStringLiteral("板卡超限!")}));
 }
 
+// A typed g, then a pasted zz1: the offset and value boxes keep the 1 alone,
+// each refusal sounding twice; the card-number boxes take both.
 void TestRegisterWindow::onlyOffsetAndValueBoxesAreFiltered_data()
 {
     QTest::addColumn<QString>("box");
     QTest::addColumn<QString>("after");
     QTest::addColumn<int>("beeps");
     QTest::newRow("read offset") << "Text2"
-                                 << "" << 2;
+                                 << "1" << 4;
     QTest::newRow("write offset") << "Text5"
-                                  << "" << 2;
+                                  << "1" << 4;
     QTest::newRow("write value") << "Text6"
-                                 << "" << 2;
+                                 << "1" << 4;
     QTest::newRow("read card number") << "Text1"
-                                      << "0g" << 0;
+                                      << "0gzz1" << 0;
     QTest::newRow("write card number") << "Text4"
-                                       << "0g" << 0;
+                                       << "0gzz1" << 0;
 }
 
 void TestRegisterWindow::onlyOffsetAndValueBoxesAreFiltered()
@@ -153,6 +157,8 @@ void TestRegisterWindow::onlyOffsetAndValueBoxesAreFiltered()
     edit->setFocus();
     edit->end(false);
     QTest::keyClick(edit, Qt::Key_G);
+    QApplication::clipboard()->setText(QStringLiteral("zz1"));
+    QTest::keyClick(edit, Qt::Key_Insert, Qt::ShiftModifier);
     QCOMPARE(edit->text(), after);
     QCOMPARE(m_beeps, beeps);
 }

@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -72,12 +73,22 @@ std::string &takenError()
     return text;
 }
 
+// One call at a time: a program may close its cards from another thread
+// (its last-resort close at exit) while a read or write runs, and a close
+// unmaps what the access reads through.
+std::mutex &callLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
 // Nothing may leave a function of the library, whatever it meets (a failing
 // allocation among them): a failure gives the function's answer for nothing
-// done, with a line on stderr.
+// done, with a line on stderr. The call lock is held across the whole call.
 template<typename Result, typename Body> Result guarded(Result nothing, Body &&body) noexcept
 {
     try {
+        const std::lock_guard lock(callLock());
         return body();
     } catch (const std::exception &error) {
         std::fprintf(stderr, "libvorda: %s\n", error.what());

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 
 namespace {
 
@@ -26,7 +27,8 @@ std::FILE *traceFile()
 {
     static const std::unique_ptr<std::FILE, FileCloser> file([] {
         const char *path = std::getenv("VORDA_SIM_TRACE");
-        return path && *path ? std::fopen(path, "a") : nullptr;
+        // Not left open in a program the traced one starts.
+        return path && *path ? std::fopen(path, "ae") : nullptr;
     }());
     return file.get();
 }
@@ -44,11 +46,21 @@ std::FILE *traceFile()
     std::fflush(file);
 }
 
+// One call at a time: a program may close its cards from another thread
+// (its last-resort close at exit) while a read or write runs.
+std::mutex &callLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
 // Nothing may leave a function of the library, whatever it meets: a failure
-// gives the function's answer for nothing done.
+// gives the function's answer for nothing done. The call lock is held across
+// the whole call, its trace line included.
 template<typename Result, typename Body> Result guarded(Result nothing, Body &&body) noexcept
 {
     try {
+        const std::lock_guard lock(callLock());
         return body();
     } catch (...) {
         return nothing;

@@ -1,3 +1,4 @@
+#include "destroyedwindow.h"
 #include "exitsignals.h"
 #include "fatalerror.h"
 #include "form1.h"
@@ -38,6 +39,8 @@ int main(int argc, char *argv[])
     if (!form)
         return 1;
     const LastResortClose lastResort(cards, table, [&form] { return form->claimUnload(); });
+    // A window destroyed by another X client leaves as a signal does.
+    const DestroyedWindow destroyed(*form, &QApplication::closeAllWindows);
     const int status = QApplication::exec();
     return cards.failed() ? 2 : status;
 }

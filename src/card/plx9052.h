@@ -20,7 +20,8 @@ void PLX9052_Close(int32_t handle);
 
 /* The reason for the most recent failed read or write on the handle that has
  * not been taken yet, or NULL; taking it clears it. The text names the device
- * and stays valid until the next call into the library. */
+ * and stays valid until the next call into the library. Each library runs
+ * one call at a time, whatever thread makes it. */
 const char *PLX9052_TakeError(int32_t handle);
 
 #ifdef __cplusplus

@@ -9,7 +9,8 @@
 void FilterHexKey(int16_t &KeyAscii);
 
 // Runs FilterHexKey on what is typed into the boxes it is installed on, key
-// presses and input-method commits alike. Pasted text is not typed and passes.
+// presses and input-method commits alike. Pasted text is not typed: HexPasteFilter
+// screens it.
 class HexKeyFilter : public QObject
 {
     Q_OBJECT

@@ -165,15 +165,17 @@ class XSession:
         time.sleep(0.3)
         self.run(["import", "-window", "root", path])
 
-    def set_clipboard(self, text):
-        """Owns the clipboard with text until the session ends."""
-        owner = self.spawn(["xclip", "-selection", "clipboard", "-quiet"],
+    def set_clipboard(self, text, selection="clipboard"):
+        """Owns the selection (the clipboard, or "primary" for the middle
+        button's paste) with text until the session ends or another client
+        takes it."""
+        owner = self.spawn(["xclip", "-selection", selection, "-quiet"],
                            stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
                            stderr=subprocess.DEVNULL, text=True)
         owner.stdin.write(text)
         owner.stdin.close()
-        wait_for("the clipboard", lambda: self.run(
-            ["xclip", "-selection", "clipboard", "-o"], check=False) == text)
+        wait_for("the " + selection + " selection", lambda: self.run(
+            ["xclip", "-selection", selection, "-o"], check=False) == text)
 
 
 class Tarnwell:

@@ -289,7 +289,7 @@ int lockdown(const Mac &mac)
     report.check(card.takeError().empty(), "no reason after I/O reads");
 
     const std::string forbids
-        = slotDevice + ": kernel lockdown (Secure Boot, lockdown=integrity) forbids ";
+        = slotDevice + ": kernel lockdown (lockdown=integrity on the kernel command line) forbids ";
     checkRefusedRead(report, card, rtlMemRegion, 0, forbids + "reading BAR 1", "memory read");
     checkRefusedWrite(
         report, card, rtlMemRegion, 0, 0x1234, forbids + "writing BAR 1", "memory write");

@@ -8,6 +8,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
+#include <filesystem>
+#include <string>
+
 namespace {
 
 constexpr int kRegion = kRegisterRegion;
@@ -207,6 +211,22 @@ void TestSimSettings::simulatedTrace()
     QFile trace(path);
     QVERIFY(trace.open(QIODevice::ReadOnly));
     QCOMPARE(trace.readAll(), earlier + lines.join('\n') + '\n');
+
+    // The library's descriptor of the trace is not left to programs the
+    // traced one starts.
+    const std::filesystem::path canonical = std::filesystem::canonical(path.toStdString());
+    int traceDescriptors = 0;
+    for (const auto &entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        if (std::filesystem::read_symlink(entry.path(), error) != canonical)
+            continue;
+        const int descriptor = std::stoi(entry.path().filename().string());
+        if (descriptor == trace.handle())
+            continue;
+        ++traceDescriptors;
+        QVERIFY2(fcntl(descriptor, F_GETFD) & FD_CLOEXEC, entry.path().c_str());
+    }
+    QCOMPARE(traceDescriptors, 1);
 }
 
 QTEST_APPLESS_MAIN(TestSimSettings)

@@ -1,13 +1,17 @@
 // An open card's BARs: where each word lands in the resource files, what is
 // refused, and what Open checks and changes on the device.
 #include "card.h"
+#include "childrun.h"
 #include "fixturetree.h"
 #include "resourcefiles.h"
 #include "stderrcapture.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -51,6 +55,8 @@ private slots:
     void barWhoseFileCannotBeOpenedFailsEachAccess_data();
     void barWhoseFileCannotBeOpenedFailsEachAccess();
     void memoryBarInAShortFileFailsEveryAccessAndSaysWhyOnce();
+    void barWhoseEndWrapsThePositionIsRefused();
+    void failedGivingBackOfTheDecodingIsSaid();
     void closeGivesBackTheDecodingOpenTurnedOn_data();
     void closeGivesBackTheDecodingOpenTurnedOn();
 };
@@ -312,6 +318,68 @@ void TestCardAccess::memoryBarInAShortFileFailsEveryAccessAndSaysWhyOnce()
             .toLatin1());
     QCOMPARE(tree.fileBytes(kAddress, 3), before);
     QCOMPARE(card->readWord(0, 0), FixtureTree::patternWord(kAddress, 0, 0));
+}
+
+// A `resource` line ending at 2^64 - 1 gives a length whose sum with the BAR's
+// position in its file wraps: the file must still be found short, and a write
+// far out must not grow it.
+void TestCardAccess::barWhoseEndWrapsThePositionIsRefused()
+{
+    FixtureTree tree;
+    tree.addDevice(kAddress, 0x10b5, 0x9050, {{3, FixtureBarKind::Memory, 0x10, 0x100}});
+    QVERIFY(tree.isValid());
+    QFile resource(tree.devicePath(kAddress) + QStringLiteral("/resource"));
+    QVERIFY(resource.open(QIODevice::ReadOnly));
+    QList<QByteArray> lines = resource.readAll().split('\n');
+    resource.close();
+    const QList<QByteArray> fields = lines[3].split(' ');
+    QCOMPARE(fields.size(), 3);
+    lines[3] = fields[0] + " 0xffffffffffffffff " + fields[2];
+    QVERIFY(resource.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QVERIFY(resource.write(lines.join('\n')) > 0);
+    resource.close();
+    const QByteArray before = tree.fileBytes(kAddress, 3);
+    const std::unique_ptr<Card> card = openCard(tree);
+    QVERIFY(card);
+
+    StderrCapture capture;
+    card->writeWord(3, 0x10000, kWritten);
+    QCOMPARE(card->takeError(),
+        kAddress.toStdString() + ": writing BAR 3 failed: the file is shorter than the BAR");
+    QCOMPARE(QFileInfo(tree.resourcePath(kAddress, 3)).size(), before.size());
+    QCOMPARE(tree.fileBytes(kAddress, 3), before);
+    QCOMPARE(capture.text(),
+        ("libvorda: " + kAddress + ": cannot reach " + tree.resourcePath(kAddress, 3)
+            + ": the file holds " + QString::number(before.size())
+            + " bytes, the BAR needs more than 18446744073709551615\n")
+            .toLatin1());
+}
+
+// The 0 written to `enable` at the close fails (here: no file may grow in the
+// child, so every write to a file fails): the close says so.
+void TestCardAccess::failedGivingBackOfTheDecodingIsSaid()
+{
+    FixtureTree tree;
+    tree.addPlxCard(kAddress, FixtureBarKind::Io);
+    QVERIFY(tree.isValid());
+    const ChildRun run = runInChild(
+        [&] {
+            std::unique_ptr<Card> card = openCard(tree);
+            if (!card || tree.enableState(kAddress) != "1\n")
+                return 1;
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit none {0, 0};
+            if (setrlimit(RLIMIT_FSIZE, &none) != 0)
+                return 2;
+            card.reset();
+            return 0;
+        },
+        std::nullopt, std::chrono::seconds(10));
+    QVERIFY(run.finished);
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(QString::fromLocal8Bit(run.stderrText),
+        "libvorda: " + kAddress + ": cannot write 0 to " + tree.devicePath(kAddress)
+            + "/enable: File too large; the card's decoding stays on\n");
 }
 
 void TestCardAccess::closeGivesBackTheDecodingOpenTurnedOn_data()

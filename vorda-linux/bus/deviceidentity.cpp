@@ -11,6 +11,7 @@
 namespace {
 
 constexpr uint64_t kCommandOffset = 4;
+constexpr off_t kFirstBarOffset = 0x10;
 
 } // namespace
 
@@ -42,4 +43,14 @@ std::optional<uint16_t> DeviceIdentity::command() const
     if (readFileWord(m_file.get(), kCommandOffset, command) != 0)
         return std::nullopt;
     return command;
+}
+
+std::optional<uint32_t> DeviceIdentity::barRegister(int index) const
+{
+    unsigned char bytes[4];
+    if (index < 0 || index > 5
+        || pread(m_file.get(), bytes, sizeof bytes, kFirstBarOffset + 4 * index) != sizeof bytes)
+        return std::nullopt;
+    return static_cast<uint32_t>(bytes[0] | bytes[1] << 8 | bytes[2] << 16)
+        | static_cast<uint32_t>(bytes[3]) << 24;
 }

@@ -33,6 +33,9 @@ public:
     int present() const;
     // The command register, or nothing when it cannot be read.
     std::optional<uint16_t> command() const;
+    // The base address register of BAR index (0 to 5) as configuration space
+    // holds it, or nothing when it cannot be read.
+    std::optional<uint32_t> barRegister(int index) const;
     Key key() const { return m_key; }
 
 private:

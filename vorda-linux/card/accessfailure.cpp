@@ -5,6 +5,7 @@
 #include "report.h"
 #include "textfile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <system_error>
 
@@ -24,19 +25,52 @@ std::string lockdownMode(const std::filesystem::path &lockdownFile)
     return mode == "none" ? std::string() : mode;
 }
 
+// The mode that lockdown= on the kernel command line asks for, or empty.
+std::string commandLineLockdown(const std::filesystem::path &commandLine)
+{
+    std::string line;
+    if (readTextFile(commandLine, line) != 0)
+        return {};
+    const std::string option = "lockdown=";
+    std::string mode;
+    for (std::size_t start = 0; start < line.size();) {
+        const std::size_t end = std::min(line.find_first_of(" \n", start), line.size());
+        if (line.compare(start, option.size(), option) == 0)
+            mode = line.substr(start + option.size(), end - start - option.size());
+        start = end + 1;
+    }
+    return mode;
+}
+
+// The firmware's SecureBoot variable: four bytes of attributes, then 1 when on.
+bool secureBootOn(const std::filesystem::path &variable)
+{
+    std::string value;
+    return readTextFile(variable, value) == 0 && value.size() == 5 && value[4] == 1;
+}
+
+std::string lockdownCause(const std::string &mode, const LockdownFiles &files)
+{
+    if (secureBootOn(files.secureBoot))
+        return "Secure Boot, lockdown=" + mode;
+    if (const std::string asked = commandLineLockdown(files.commandLine); !asked.empty())
+        return "lockdown=" + asked + " on the kernel command line";
+    return "lockdown=" + mode + ", built into the kernel";
+}
+
 } // namespace
 
 std::string accessFailure(const std::string &device, const std::filesystem::path &deviceFolder,
-    const std::string &access, int error, const std::filesystem::path &lockdownFile)
+    const std::string &access, int error, const LockdownFiles &files)
 {
     const std::string prefix = device + ": ";
     if (error == ENODEV)
         return prefix + "the card is gone from the PCI bus (removed, or replaced by another)";
     if (error == EPERM) {
-        if (const std::string mode = lockdownMode(lockdownFile); !mode.empty())
-            return prefix + "kernel lockdown (Secure Boot, lockdown=" + mode + ") forbids " + access
-                + "; bind the card to vfio-pci to reach it (see README, \"Cards bound to "
-                  "vfio-pci\")";
+        if (const std::string mode = lockdownMode(files.lockdown); !mode.empty())
+            return prefix + "kernel lockdown (" + lockdownCause(mode, files) + ") forbids " + access
+                + "; bind the card to vfio-pci to reach it ("
+                + guideSection("Cards bound to vfio-pci") + ")";
     }
     if (error == EINVAL || error == kMappingWithdrawn) {
         if (const std::string driver = driverOf(deviceFolder); !driver.empty())

@@ -1,6 +1,7 @@
 #include "card.h"
 
 #include "accessfailure.h"
+#include "missingbar.h"
 #include "report.h"
 #include "resourcetable.h"
 #include "wordrule.h"
@@ -54,7 +55,7 @@ Bar *Card::barFor(int32_t region, int32_t offset)
 {
     Bar *bar = region >= 0 && region < kBarCount ? m_access->bar(region) : nullptr;
     if (!bar) {
-        m_error = m_device + ": the card has no " + barName(region);
+        m_error = missingBarReason(m_device, m_identity, region);
         return nullptr;
     }
     if (!wordFits(offset, bar->length())) {

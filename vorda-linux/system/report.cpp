@@ -41,3 +41,8 @@ void reportSystemError(std::string_view device, std::string_view action,
     text += errorText(errorNumber);
     report(device, text);
 }
+
+std::string guideSection(std::string_view section)
+{
+    return "see /usr/share/doc/tarnwell/administration.md, \"" + std::string(section) + "\"";
+}

@@ -14,3 +14,7 @@ std::string errorText(int errorNumber);
 // "libvorda: <device>: <action> <path>: <reason from errorNumber>"
 void reportSystemError(std::string_view device, std::string_view action,
     const std::filesystem::path &path, int errorNumber);
+
+// "see <the installed administrator's guide>, "<section>"", for the advice at
+// the end of a reason.
+std::string guideSection(std::string_view section);

@@ -6,6 +6,7 @@
 #include "fatalerror.h"
 #include "form1accessibility.h"
 #include "hexkeyfilter.h"
+#include "hexpastefilter.h"
 #include "onscreen.h"
 #include "showinfo.h"
 #include "shutdown.h"
@@ -129,8 +130,11 @@ void Form1::connectEvents()
     connect(Command2, &QPushButton::clicked, this, &Form1::writeCard);
     connect(Command3, &QPushButton::clicked, this, &QWidget::close);
     auto *hexKeys = new HexKeyFilter(this);
-    for (QLineEdit *box : {Text2, Text5, Text6})
+    auto *hexPastes = new HexPasteFilter(this);
+    for (QLineEdit *box : {Text2, Text5, Text6}) {
         box->installEventFilter(hexKeys);
+        box->setValidator(hexPastes);
+    }
     setUpAccessibility(*this);
 }
 

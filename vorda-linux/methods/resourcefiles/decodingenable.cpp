@@ -26,10 +26,14 @@ int writeText(const FileDescriptor &file, std::string_view text)
 
 DecodingEnable::~DecodingEnable()
 {
+    if (!m_turnedOn)
+        return;
     // A device that has left the bus answers ENODEV: nothing reaches the
-    // device that may have taken its place.
-    if (m_turnedOn)
-        writeText(m_turnedOn, "0\n");
+    // device that may have taken its place, and nothing is left on.
+    if (const int error = writeText(m_turnedOn, "0\n"); error != 0 && error != ENODEV)
+        report(m_device,
+            "cannot write 0 to " + m_enableFile.native() + ": " + errorText(error)
+                + "; the card's decoding stays on");
 }
 
 std::optional<DecodingEnable> DecodingEnable::take(std::string_view device,
@@ -55,5 +59,5 @@ std::optional<DecodingEnable> DecodingEnable::take(std::string_view device,
         reportSystemError(device, "cannot write 1 to", enableFile, error);
         return std::nullopt;
     }
-    return DecodingEnable(std::move(file));
+    return DecodingEnable(std::string(device), enableFile, std::move(file));
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 
 // A card whose memory and I/O decoding is off answers every read with 0 or
@@ -12,7 +13,7 @@
 // decoding on; this owner does that when the decoding the card needs is off
 // and `enable` holds 0, and writes 0 back when it lets go, through the
 // descriptor it wrote 1 through: never by path, which may name another
-// device by then.
+// device by then. A 0 that cannot be written back is said on stderr.
 //
 // `enable` holds the kernel's enable count, not the decoding: a device that
 // the firmware set up and no driver claimed holds 0 and decodes all the same.
@@ -42,9 +43,14 @@ public:
         uint16_t neededDecoding);
 
 private:
-    explicit DecodingEnable(FileDescriptor turnedOn)
-        : m_turnedOn(std::move(turnedOn))
+    DecodingEnable(std::string device, std::filesystem::path enableFile, FileDescriptor turnedOn)
+        : m_device(std::move(device))
+        , m_enableFile(std::move(enableFile))
+        , m_turnedOn(std::move(turnedOn))
     { }
 
+    // For the line said when the 0 cannot be written back.
+    std::string m_device;
+    std::filesystem::path m_enableFile;
     FileDescriptor m_turnedOn; // empty when decoding was on already
 };

@@ -4,6 +4,7 @@
 #include "wordfile.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <string>
 #include <sys/stat.h>
 
@@ -18,18 +19,24 @@ FileBar::FileBar(std::string device, std::filesystem::path path, FileDescriptor 
 
 int FileBar::holdsBar()
 {
-    const uint64_t needed = m_position + length();
     struct stat status;
     if (fstat(m_file.get(), &status) != 0)
         return errno;
-    if (static_cast<uint64_t>(status.st_size) >= needed) {
+    const auto size = static_cast<uint64_t>(status.st_size);
+    // Compared without the sum, which a `resource` line whose end lies near
+    // 2^64 would wrap.
+    if (m_position <= size && length() <= size - m_position) {
         m_shortReported = false;
         return 0;
     }
-    if (!m_shortReported)
+    if (!m_shortReported) {
+        const bool wraps = length() > UINT64_MAX - m_position;
         report(m_device,
-            "cannot reach " + m_path.native() + ": the file holds " + std::to_string(status.st_size)
-                + " bytes, the BAR needs " + std::to_string(needed));
+            "cannot reach " + m_path.native() + ": the file holds " + std::to_string(size)
+                + " bytes, the BAR needs "
+                + (wraps ? "more than " + std::to_string(UINT64_MAX)
+                         : std::to_string(m_position + length())));
+    }
     m_shortReported = true;
     return kFileTooShort;
 }

@@ -1,7 +1,10 @@
 #include "removalwatch.h"
 
+#include "report.h"
+
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <system_error>
@@ -9,13 +12,27 @@
 
 namespace {
 
-void watch(int requestEvent, int stopEvent, const std::function<void()> &onRequest)
+void sayStopped(const std::string &device, const std::string &why)
+{
+    report(device,
+        "stopped watching for the kernel's request to give the card back (" + why
+            + "): a removal of the card now waits until the program closes it");
+}
+
+void watch(const std::string &device, int requestEvent, int stopEvent,
+    const std::function<void()> &onRequest)
 {
     pollfd events[] = {{requestEvent, POLLIN, 0}, {stopEvent, POLLIN, 0}};
     for (;;) {
         if (poll(events, 2, -1) < 0) {
             if (errno == EINTR)
                 continue;
+            sayStopped(device, std::string("poll: ") + std::strerror(errno));
+            return;
+        }
+        // A request event that cannot be waited on would wake the loop forever.
+        if (events[0].revents & (POLLERR | POLLNVAL)) {
+            sayStopped(device, "the request event cannot be waited on");
             return;
         }
         if (events[1].revents != 0)
@@ -31,15 +48,16 @@ void watch(int requestEvent, int stopEvent, const std::function<void()> &onReque
 
 } // namespace
 
-std::unique_ptr<RemovalWatch> RemovalWatch::start(int requestEvent, std::function<void()> onRequest)
+std::unique_ptr<RemovalWatch> RemovalWatch::start(
+    std::string device, int requestEvent, std::function<void()> onRequest)
 {
     FileDescriptor stopEvent(eventfd(0, EFD_CLOEXEC));
     if (!stopEvent)
         return nullptr;
     std::unique_ptr<RemovalWatch> watcher(new RemovalWatch(std::move(stopEvent)));
     try {
-        watcher->m_thread
-            = std::thread(watch, requestEvent, watcher->m_stopEvent.get(), std::move(onRequest));
+        watcher->m_thread = std::thread(watch, std::move(device), requestEvent,
+            watcher->m_stopEvent.get(), std::move(onRequest));
     } catch (const std::system_error &error) {
         errno = error.code().value();
         return nullptr;

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <thread>
 
 // Waits, on a thread of its own, for the kernel's request that a device be
@@ -14,8 +15,10 @@ class RemovalWatch
 {
 public:
     // Nothing, with errno telling why, when the thread cannot be started.
-    // onRequest runs once, on the watching thread.
-    static std::unique_ptr<RemovalWatch> start(int requestEvent, std::function<void()> onRequest);
+    // onRequest runs once, on the watching thread. A wait that fails ends the
+    // watch with a line on stderr naming device.
+    static std::unique_ptr<RemovalWatch> start(
+        std::string device, int requestEvent, std::function<void()> onRequest);
 
     // Stops the thread; if onRequest is running, after it has returned.
     ~RemovalWatch();

@@ -101,7 +101,7 @@ bool VfioDevice::watchForRemoval()
                 + m_group->name() + ": " + std::strerror(errno));
         return false;
     }
-    m_watch = RemovalWatch::start(m_requestEvent.get(), [this] { letGo(); });
+    m_watch = RemovalWatch::start(m_device, m_requestEvent.get(), [this] { letGo(); });
     if (!m_watch) {
         report(m_device, std::string("cannot start watching for removal: ") + std::strerror(errno));
         return false;

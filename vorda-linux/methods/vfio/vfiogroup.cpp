@@ -1,6 +1,7 @@
 #include "vfiogroup.h"
 
 #include "devicelink.h"
+#include "groupnodeaccess.h"
 #include "report.h"
 #include "sharedtable.h"
 
@@ -19,10 +20,6 @@ SharedTable<std::string, VfioGroup> &openGroups()
     static SharedTable<std::string, VfioGroup> table;
     return table;
 }
-
-constexpr const char *kIommuAdvice
-    = "turn on VT-d (Intel) or AMD-Vi (AMD) in the firmware setup and boot Intel machines with "
-      "intel_iommu=on (see README, \"Cards bound to vfio-pci\")";
 
 // The devices of the group that are bound to a driver other than vfio-pci,
 // as "0000:01:02.0 (nvme)", for the reason of a group that is not viable.
@@ -43,6 +40,13 @@ std::string blockingDevices(const std::filesystem::path &groupDevices)
 
 } // namespace
 
+std::string iommuAdvice()
+{
+    return "turn on VT-d (Intel) or AMD-Vi (AMD) in the firmware setup and boot Intel machines "
+           "with intel_iommu=on ("
+        + guideSection("Cards bound to vfio-pci") + ")";
+}
+
 std::shared_ptr<VfioGroup> VfioGroup::join(
     const std::filesystem::path &deviceFolder, const std::filesystem::path &vfioFolder)
 {
@@ -52,7 +56,7 @@ std::shared_ptr<VfioGroup> VfioGroup::join(
         report(device,
             std::string("is bound to vfio-pci but belongs to no IOMMU group: the kernel runs "
                         "without an IOMMU; ")
-                + kIommuAdvice);
+                + iommuAdvice());
         return nullptr;
     }
     const std::string node = (vfioFolder / number).native();
@@ -66,11 +70,25 @@ std::shared_ptr<VfioGroup> VfioGroup::join(
         reportSystemError(device, "cannot open", containerNode, errno);
         return nullptr;
     }
-    if (ioctl(container.get(), VFIO_GET_API_VERSION) != VFIO_API_VERSION
-        || ioctl(container.get(), VFIO_CHECK_EXTENSION, VFIO_TYPE1v2_IOMMU) <= 0) {
+    const int version = ioctl(container.get(), VFIO_GET_API_VERSION);
+    if (version < 0) {
+        report(device,
+            containerNode.native()
+                + " is not a VFIO container (VFIO_GET_API_VERSION: " + std::strerror(errno) + ")");
+        return nullptr;
+    }
+    if (version != VFIO_API_VERSION) {
+        report(device,
+            containerNode.native() + " speaks VFIO API version " + std::to_string(version)
+                + ", this library version " + std::to_string(VFIO_API_VERSION)
+                + " alone: the kernel's VFIO is of another generation than the library; use a "
+                  "Tarnwell built for this kernel");
+        return nullptr;
+    }
+    if (ioctl(container.get(), VFIO_CHECK_EXTENSION, VFIO_TYPE1v2_IOMMU) <= 0) {
         report(device,
             containerNode.native() + " offers no type 1 IOMMU for " + name
-                + ": the kernel has no IOMMU driver at work; " + kIommuAdvice);
+                + ": the kernel has no IOMMU driver at work; " + iommuAdvice());
         return nullptr;
     }
 
@@ -84,9 +102,9 @@ std::shared_ptr<VfioGroup> VfioGroup::join(
                       "the card is given to); close it first");
         else if (error == EACCES)
             report(device,
-                "cannot open " + name + ": " + std::strerror(error)
-                    + ": the udev rule gives the group node to the group plxcard; become a "
-                      "member (see README, \"Cards bound to vfio-pci\")");
+                "cannot open " + name + ": " + std::strerror(error) + ": "
+                    + refusedGroupNodeReason(device, node, deviceFolder / "iommu_group" / "devices",
+                        CardGroup::ofThisProcess()));
         else
             reportSystemError(device, "cannot open", node, error);
         return nullptr;
@@ -103,8 +121,8 @@ std::shared_ptr<VfioGroup> VfioGroup::join(
         report(device,
             name + " is not viable, another driver holds a device of it"
                 + (blocking.empty() ? std::string() : ": " + blocking)
-                + "; bind every device of the group to vfio-pci or unbind it (see README, "
-                  "\"Cards bound to vfio-pci\")");
+                + "; bind every device of the group to vfio-pci or unbind it ("
+                + guideSection("Cards bound to vfio-pci") + ")");
         return nullptr;
     }
 

@@ -7,6 +7,9 @@
 #include <string>
 #include <string_view>
 
+// What to do on a machine whose kernel runs without an IOMMU.
+std::string iommuAdvice();
+
 // An IOMMU group reached through VFIO: its node /dev/vfio/N, set into a
 // container of its own with the type 1 IOMMU. The kernel lets one open of a
 // group node stand at a time, so every card of one group in this process
