@@ -167,7 +167,7 @@ boot() {
     timeout --kill-after=10 240 "$qemu" -M q35 -accel tcg -display none -monitor none \
         -serial "file:$raw" -no-reboot -m 256M "$@" \
         -kernel "$KERNEL" -initrd "$work/initrd.gz" \
-        -append "console=ttyS0 quiet panic=-1 $append" \
+        -append "$guestArgs $append" \
         -nic none </dev/null >"$work/qemu-$name.txt" 2>&1 || true
     tr -d '\r' <"$raw" >"$work/console-$name.txt"
     awk -v a="$started" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.1f", b - a }' >"$work/seconds-$name.txt"
