@@ -104,7 +104,7 @@ timeout --kill-after=10 280 "$qemu" -M q35,kernel-irqchip=split -accel tcg -nogr
     -no-reboot -m 256M \
     -device intel-iommu,intremap=on \
     -kernel "$KERNEL" -initrd "$work/initrd.gz" \
-    -append "console=ttyS0 quiet panic=-1 intel_iommu=on" \
+    -append "$guestArgs intel_iommu=on" \
     -nic none \
     -object "memory-backend-file,id=shm,mem-path=$shm,size=$shmSize,share=on" \
     -device ivshmem-plain,memdev=shm,addr=0x05 \
