@@ -12,7 +12,7 @@ declare -A packages=(
             udev dpkg-dev debhelper lintian mmdebstrap appstream desktop-file-utils
             weston qt6-wayland fonts-dejavu-core fonts-wqy-zenhei fonts-noto-cjk fonts-arphic-uming
             fonts-droid-fallback sound-theme-freedesktop x11-xserver-utils
-            dbus at-spi2-core python3-pyatspi"
+            dbus at-spi2-core python3-pyatspi bash-completion"
 )
 
 wanted=()
