@@ -16,7 +16,7 @@ declare -A packages=(
             appstream desktop-file-utils
             weston qt6-wayland fonts-dejavu-core fonts-wqy-zenhei fonts-noto-cjk fonts-arphic-uming
             fonts-droid-fallback sound-theme-freedesktop x11-xserver-utils
-            dbus at-spi2-core python3-pyatspi"
+            dbus at-spi2-core python3-pyatspi bash-completion"
 )
 
 wanted=()

@@ -1,10 +1,17 @@
 #!/usr/bin/env bash
-# Builds Tarnwell with its tests and runs the whole suite. Extra arguments go
-# to CMake's configure step (for example -DTARNWELL_SANITIZE=ON).
+# Builds Tarnwell with its tests and runs the whole suite, several tests at a
+# time. Extra arguments go to CMake's configure step (for example
+# -DTARNWELL_SANITIZE=ON); TARNWELL_CTEST_ARGS adds to CTest's (a -j there
+# overrides the one here).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup-debian.sh build test
 build=${TARNWELL_BUILD_DIR:-build}
 cmake -S . -B "$build" -G Ninja "$@"
 cmake --build "$build"
-ctest --test-dir "$build" --output-on-failure ${TARNWELL_CTEST_ARGS:-}
+# One test per processor, at most 8; the kernel boots and the package build
+# count as several (their PROCESSORS).
+jobs=$(nproc)
+((jobs > 8)) && jobs=8
+# shellcheck disable=SC2086 # the arguments' words
+ctest --test-dir "$build" --output-on-failure -j "$jobs" ${TARNWELL_CTEST_ARGS:-}

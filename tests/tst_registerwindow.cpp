@@ -22,7 +22,8 @@ private slots:
     void init();
     void cleanup();
     void writtenWordReadsBack();
-    void statusLineToolTipNamesTheLibraryFile();
+    void statusLineToolTipNamesTheLibraryFileAndTheCards_data();
+    void statusLineToolTipNamesTheLibraryFileAndTheCards();
     void unfitValueIsRefusedAndWritesNothing();
     void refusalKeepsTheWordShown();
     void onlyOffsetAndValueBoxesAreFiltered_data();
@@ -58,6 +59,7 @@ void TestRegisterWindow::cleanup()
     m_boxes.reset();
     setAlertSoundFunction({});
     qunsetenv("VORDA_SIM_FAIL_ACCESS");
+    qunsetenv("VORDA_SIM_CARDS");
 }
 
 void TestRegisterWindow::start(const char *library)
@@ -83,10 +85,38 @@ QString TestRegisterWindow::readBack(const QString &card, const QString &offset)
     return m_form->Label11->text();
 }
 
-void TestRegisterWindow::statusLineToolTipNamesTheLibraryFile()
+void TestRegisterWindow::statusLineToolTipNamesTheLibraryFileAndTheCards_data()
 {
-    start(SIM_LIBRARY);
-    QCOMPARE(m_form->Label7->toolTip(), QStringLiteral(SIM_LIBRARY));
+    QTest::addColumn<QByteArray>("library");
+    QTest::addColumn<QByteArray>("cards");
+    QTest::addColumn<QString>("toolTip");
+    QTest::newRow("simulated cards, each described")
+        << QByteArray(SIM_LIBRARY) << QByteArray("2")
+        << QStringLiteral(
+               SIM_LIBRARY "\ncard 0: sim:0, simulated, region 3 memory 256 bytes, decoding on"
+                           "\ncard 1: sim:1, simulated, region 3 memory 256 bytes, decoding on");
+    QTest::newRow("only the opened of seven")
+        << QByteArray(SIM_LIBRARY) << QByteArray("7")
+        << QStringLiteral(
+               SIM_LIBRARY "\ncard 0: sim:0, simulated, region 3 memory 256 bytes, decoding on"
+                           "\ncard 1: sim:1, simulated, region 3 memory 256 bytes, decoding on"
+                           "\ncard 2: sim:2, simulated, region 3 memory 256 bytes, decoding on"
+                           "\ncard 3: sim:3, simulated, region 3 memory 256 bytes, decoding on"
+                           "\ncard 4: sim:4, simulated, region 3 memory 256 bytes, decoding on");
+    QTest::newRow("a library that describes no card")
+        << QByteArray(FIVEFUNCTIONS_LIBRARY) << QByteArray()
+        << QStringLiteral(FIVEFUNCTIONS_LIBRARY "\ncard 0: the card library describes no card");
+}
+
+void TestRegisterWindow::statusLineToolTipNamesTheLibraryFileAndTheCards()
+{
+    QFETCH(QByteArray, library);
+    QFETCH(QByteArray, cards);
+    QFETCH(QString, toolTip);
+    if (!cards.isEmpty())
+        qputenv("VORDA_SIM_CARDS", cards);
+    start(library.constData());
+    QCOMPARE(m_form->Label7->toolTip(), toolTip);
 }
 
 void TestRegisterWindow::writtenWordReadsBack()

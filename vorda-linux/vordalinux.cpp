@@ -2,6 +2,7 @@
 // the kernel's sysfs PCI bus and reached by the methods of methodtable.h.
 #include "card.h"
 #include "countedcards.h"
+#include "devicedescription.h"
 #include "devicefolder.h"
 #include "handletable.h"
 #include "methodtable.h"
@@ -98,6 +99,13 @@ template<typename Result, typename Body> Result guarded(Result nothing, Body &&b
     return nothing;
 }
 
+// What PLX9052_DescribeCard last handed out.
+std::string &description()
+{
+    static std::string text;
+    return text;
+}
+
 } // namespace
 
 extern "C" {
@@ -169,6 +177,20 @@ const char *PLX9052_TakeError(int32_t handle)
             return nullptr;
         takenError() = std::move(*reason);
         return takenError().c_str();
+    });
+}
+
+const char *PLX9052_DescribeCard(int32_t vendorId, int32_t deviceId, int32_t cardIndex)
+{
+    return guarded<const char *>(nullptr, [&]() -> const char * {
+        const SysfsBus bus = deviceBus();
+        const std::vector<PciDeviceEntry> devices = countedCards().list(bus, vendorId, deviceId);
+        if (cardIndex < 0 || static_cast<std::size_t>(cardIndex) >= devices.size())
+            return nullptr;
+        // The slots folder beside the devices folder: /sys/bus/pci/slots.
+        description() = describeDevice(devices[static_cast<std::size_t>(cardIndex)].folder,
+            bus.folder().parent_path() / "slots", accessMethods());
+        return description().c_str();
     });
 }
 

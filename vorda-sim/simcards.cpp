@@ -2,9 +2,13 @@
 #include "wordrule.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -21,6 +25,34 @@ bool readEnvironmentInt(const char *name, int &value)
     return true;
 }
 
+// Numbers separated by colons, each decimal or 0x-prefixed hexadecimal;
+// false unless there are exactly as many as asked for.
+bool readEnvironmentList(const char *name, std::initializer_list<int *> values)
+{
+    const char *text = std::getenv(name);
+    if (!text || !*text)
+        return false;
+    std::vector<int> parsed;
+    for (const char *next = text;;) {
+        char *end = nullptr;
+        const long number = std::strtol(next, &end, 0);
+        if (end == next || number < 0 || number > INT_MAX)
+            return false;
+        parsed.push_back(static_cast<int>(number));
+        if (*end == '\0')
+            break;
+        if (*end != ':')
+            return false;
+        next = end + 1;
+    }
+    if (parsed.size() != values.size())
+        return false;
+    auto number = parsed.begin();
+    for (int *value : values)
+        *value = *number++;
+    return true;
+}
+
 } // namespace
 
 SimConfig simConfigFromEnvironment()
@@ -29,6 +61,16 @@ SimConfig simConfigFromEnvironment()
     readEnvironmentInt("VORDA_SIM_CARDS", config.count);
     readEnvironmentInt("VORDA_SIM_FAIL_OPEN", config.failOpen);
     readEnvironmentInt("VORDA_SIM_FAIL_ACCESS", config.failAccess);
+    readEnvironmentInt("VORDA_SIM_DELAY_US", config.accessDelayUs);
+    StuckBit stuck;
+    if (readEnvironmentList("VORDA_SIM_STUCK_BIT", {&stuck.offset, &stuck.bit, &stuck.level})
+        && stuck.bit < 16 && stuck.level <= 1)
+        config.stuckBit = stuck;
+    ShortedLines shorted;
+    if (readEnvironmentList("VORDA_SIM_SHORTED_LINES", {&shorted.first, &shorted.second})
+        && shorted.first >= 1 && shorted.second >= 1 && shorted.first < 8 && shorted.second < 8
+        && shorted.first != shorted.second)
+        config.shortedLines = shorted;
     return config;
 }
 
@@ -78,6 +120,8 @@ SimCards::Registers *SimCards::registersAt(int32_t handle, int32_t region, int32
 
 SimCards::Registers *SimCards::reachable(int32_t handle, int32_t region, int32_t offset)
 {
+    if (m_config.accessDelayUs > 0)
+        std::this_thread::sleep_for(std::chrono::microseconds(m_config.accessDelayUs));
     const auto card = m_openCards.find(handle);
     std::string reason;
     if (card == m_openCards.end())
@@ -95,12 +139,28 @@ SimCards::Registers *SimCards::reachable(int32_t handle, int32_t region, int32_t
     return nullptr;
 }
 
+int SimCards::cellOf(int offset) const
+{
+    const ShortedLines &shorted = m_config.shortedLines;
+    if (shorted.first < 0)
+        return offset;
+    const int lines = 1 << shorted.first | 1 << shorted.second;
+    return (offset & lines) == lines ? offset : offset & ~lines;
+}
+
 uint16_t SimCards::read(int32_t handle, int32_t region, int32_t offset)
 {
     const Registers *registers = reachable(handle, region, offset);
     if (!registers)
         return kNothingRead;
-    return static_cast<uint16_t>((*registers)[offset] | (*registers)[offset + 1] << 8);
+    auto word = static_cast<uint16_t>(
+        (*registers)[cellOf(offset)] | (*registers)[cellOf(offset + 1)] << 8);
+    const StuckBit &stuck = m_config.stuckBit;
+    if (offset == stuck.offset) {
+        const auto mask = static_cast<uint16_t>(1u << stuck.bit);
+        word = static_cast<uint16_t>(stuck.level ? word | mask : word & ~mask);
+    }
+    return word;
 }
 
 void SimCards::write(int32_t handle, int32_t region, int32_t offset, uint16_t value)
@@ -108,8 +168,18 @@ void SimCards::write(int32_t handle, int32_t region, int32_t offset, uint16_t va
     Registers *registers = reachable(handle, region, offset);
     if (!registers)
         return;
-    (*registers)[offset] = static_cast<uint8_t>(value & 0xFF);
-    (*registers)[offset + 1] = static_cast<uint8_t>(value >> 8);
+    (*registers)[cellOf(offset)] = static_cast<uint8_t>(value & 0xFF);
+    (*registers)[cellOf(offset + 1)] = static_cast<uint8_t>(value >> 8);
+}
+
+const char *SimCards::describe(int32_t vendorId, int32_t deviceId, int32_t cardIndex)
+{
+    if (cardIndex < 0 || cardIndex >= count(vendorId, deviceId))
+        return nullptr;
+    m_description = "address=sim:" + std::to_string(cardIndex)
+        + "\nmethod=simulated\nregion3=memory " + std::to_string(kRegionBytes)
+        + "\ndecoding=memory\n";
+    return m_description.c_str();
 }
 
 void SimCards::close(int32_t handle)

@@ -133,4 +133,12 @@ const char *PLX9052_TakeError(int32_t handle)
     });
 }
 
+// Not traced: it reaches no card, and the window asks at every start, so a
+// trace keeps to the calls that the card sees.
+const char *PLX9052_DescribeCard(int32_t vendorId, int32_t deviceId, int32_t cardIndex)
+{
+    return guarded<const char *>(
+        nullptr, [&] { return cards().describe(vendorId, deviceId, cardIndex); });
+}
+
 } // extern "C"

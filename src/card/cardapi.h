@@ -23,6 +23,8 @@ public:
     virtual void PLX9052_Close(int32_t handle) = 0;
     // nullptr where the library does not tell; see plx9052.h.
     virtual const char *PLX9052_TakeError(int32_t) { return nullptr; }
+    // nullptr where the library does not describe its cards; see plx9052.h.
+    virtual const char *PLX9052_DescribeCard(int32_t, int32_t, int32_t) { return nullptr; }
 
     // The absolute path of the library file that serves the calls, once it
     // is loaded; empty before, and for calls served by no file.

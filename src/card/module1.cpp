@@ -1,11 +1,31 @@
 #include "module1.h"
 
+#include "carddescription.h"
 #include "form1.h"
 #include "showinfo.h"
 #include "startup.h"
 
 #include <QFile>
 #include <QLabel>
+
+namespace {
+
+// The library file, then each opened card as tarnwellctl lists it, so that a
+// bench user can tell which physical cards the numbers stand for.
+QString openedCardsText(CardApi &cards, const CardTable &table)
+{
+    QString text = QFile::decodeName(cards.loadedFile().c_str());
+    for (int card = 0; card < CardTable::kSlots; ++card) {
+        if (table.CardHandle[card] == 0)
+            continue;
+        text += QLatin1Char('\n')
+            + QString::fromStdString(
+                cardListLine(card, describeCard(cards, card), kRegisterRegion));
+    }
+    return text;
+}
+
+} // namespace
 
 namespace Module1 {
 
@@ -18,7 +38,7 @@ std::unique_ptr<Form1> Main(CardApi &cards, CardTable &table)
     }
     auto form = std::make_unique<Form1>(cards, table);
     form->showStatus(started.text);
-    form->Label7->setToolTip(QFile::decodeName(cards.loadedFile().c_str()));
+    form->Label7->setToolTip(openedCardsText(cards, table));
     form->show();
     return form;
 }

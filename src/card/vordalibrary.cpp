@@ -77,17 +77,31 @@ void VordaLibrary::PLX9052_Close(int32_t handle)
     resolve(m_close, "PLX9052_Close")(handle);
 }
 
-const char *VordaLibrary::PLX9052_TakeError(int32_t handle)
+template<typename Function>
+Function *VordaLibrary::resolveOptional(Function *&cached, bool &lookedUp, const char *name)
 {
     if (m_failed)
         throw CardLibraryError("The card library " + libraryName() + " has already failed");
     if (!m_library)
         load();
-    if (!m_takeErrorLookedUp) {
-        m_takeErrorLookedUp = true;
+    if (!lookedUp) {
+        lookedUp = true;
         std::string absent;
-        m_takeError = reinterpret_cast<decltype(m_takeError)>(
-            m_library.symbol("PLX9052_TakeError", absent));
+        cached = reinterpret_cast<Function *>(m_library.symbol(name, absent));
     }
-    return m_takeError ? m_takeError(handle) : nullptr;
+    return cached;
+}
+
+const char *VordaLibrary::PLX9052_TakeError(int32_t handle)
+{
+    auto *takeError = resolveOptional(m_takeError, m_takeErrorLookedUp, "PLX9052_TakeError");
+    return takeError ? takeError(handle) : nullptr;
+}
+
+const char *VordaLibrary::PLX9052_DescribeCard(
+    int32_t vendorId, int32_t deviceId, int32_t cardIndex)
+{
+    auto *describe
+        = resolveOptional(m_describeCard, m_describeCardLookedUp, "PLX9052_DescribeCard");
+    return describe ? describe(vendorId, deviceId, cardIndex) : nullptr;
 }

@@ -12,8 +12,9 @@
 // function looked up at its own first call, so a
 // library that lacks a function the user never needs still serves the rest.
 // A failure throws CardLibraryError and leaves the library failed: every
-// later call throws too, without reaching the library. PLX9052_TakeError is
-// optional: a library without it tells no reasons, and that is no failure.
+// later call throws too, without reaching the library. PLX9052_TakeError and
+// PLX9052_DescribeCard are optional: a library without them tells no reasons
+// or describes no card, and that is no failure.
 class VordaLibrary final : public CardApi
 {
 public:
@@ -36,9 +37,14 @@ public:
     void PLX9052_WriteWord(int32_t handle, int32_t region, int32_t offset, int32_t value) override;
     void PLX9052_Close(int32_t handle) override;
     const char *PLX9052_TakeError(int32_t handle) override;
+    const char *PLX9052_DescribeCard(
+        int32_t vendorId, int32_t deviceId, int32_t cardIndex) override;
 
 private:
     template<typename Function> Function *resolve(Function *&cached, const char *name);
+    // nullptr, and no failure, when the library lacks the function.
+    template<typename Function>
+    Function *resolveOptional(Function *&cached, bool &lookedUp, const char *name);
     [[noreturn]] void fail(const std::string &message);
 
     void load();
@@ -55,4 +61,6 @@ private:
     decltype(&::PLX9052_Close) m_close = nullptr;
     decltype(&::PLX9052_TakeError) m_takeError = nullptr;
     bool m_takeErrorLookedUp = false;
+    decltype(&::PLX9052_DescribeCard) m_describeCard = nullptr;
+    bool m_describeCardLookedUp = false;
 };

@@ -28,6 +28,8 @@ public:
 
     bool isValid() const { return m_valid; }
     VordaLibrary &cards() { return *m_cards; }
+    // The real library's fixture tree; none for the simulated library.
+    const FixtureTree *tree() const { return m_tree ? &*m_tree : nullptr; }
 
 private:
     QTemporaryDir m_folder;

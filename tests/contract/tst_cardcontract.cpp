@@ -4,9 +4,12 @@
 // I/O BAR (its file-backed BAR), and the simulated library. The real
 // library's sysfs memory and I/O BARs are reached only through a kernel's
 // sysfs: tests/kernel/kerneltest.cpp reads and writes both on emulated cards.
+#include "carddescription.h"
 #include "loadedlibrary.h"
 
 #include <QByteArray>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
@@ -61,6 +64,8 @@ private slots:
     void openingTheCards();
     void handlesAreDistinctAndCardsSeparate_data();
     void handlesAreDistinctAndCardsSeparate();
+    void countedCardsAreDescribedWithoutBeingOpened_data();
+    void countedCardsAreDescribedWithoutBeingOpened();
 
 private:
     static void clearEnvironment();
@@ -298,6 +303,64 @@ void TestCardContract::handlesAreDistinctAndCardsSeparate()
     cards.PLX9052_Close(first);
     QCOMPARE(uint16_t(cards.PLX9052_ReadWord(firstAgain, kRegion, 0x10)), value);
     QCOMPARE(regionBytes(cards, second), secondBefore);
+}
+
+void TestCardContract::countedCardsAreDescribedWithoutBeingOpened_data()
+{
+    QTest::addColumn<Library>("library");
+    QTest::addColumn<QString>("kind");
+    QTest::newRow(libraryName(Library::FileBackedMemoryBar))
+        << Library::FileBackedMemoryBar << "memory";
+    QTest::newRow(libraryName(Library::FileBackedIoBar)) << Library::FileBackedIoBar << "io";
+    QTest::newRow(libraryName(Library::Simulated)) << Library::Simulated << "memory";
+}
+
+// PLX9052_DescribeCard (plx9052.h) for each counted card: its own address and region 3 as it
+// is; nothing for a card not counted; and no card opened on the way, not even its decoding
+// turned on.
+void TestCardContract::countedCardsAreDescribedWithoutBeingOpened()
+{
+    QFETCH(Library, library);
+    QFETCH(QString, kind);
+    const QTemporaryDir traceFolder;
+    const QString trace = traceFolder.filePath("trace");
+    if (library == Library::Simulated)
+        qputenv("VORDA_SIM_TRACE", trace.toLocal8Bit());
+    LoadedLibrary loaded(library);
+    QVERIFY(loaded.isValid());
+    CardApi &cards = loaded.cards();
+    QCOMPARE(cards.PLX9052_CountCards(kPlxVendorId, kPlx9052DeviceId), 2);
+
+    QStringList addresses;
+    for (int index = 0; index < 2; ++index) {
+        const char *text = cards.PLX9052_DescribeCard(kPlxVendorId, kPlx9052DeviceId, index);
+        QVERIFY(text);
+        const CardDescription card = CardDescription::parse(text);
+        addresses << QString::fromStdString(card.address);
+        QVERIFY(!card.method.empty());
+        QVERIFY(card.decodes(kRegion).has_value());
+        const std::optional<CardDescription::Region> region = card.region(kRegion);
+        QVERIFY(region);
+        QCOMPARE(QString::fromStdString(region->kind), kind);
+        QCOMPARE(region->size, uint64_t(kRegionBytes));
+    }
+    QCOMPARE(addresses.removeDuplicates(), 0);
+    QVERIFY(!addresses.contains(QString()));
+    if (library != Library::Simulated)
+        QCOMPARE(addresses, (QStringList {"0000:03:00.0", "0000:04:00.0"}));
+
+    for (int index : {2, -1, INT_MAX})
+        QVERIFY(!cards.PLX9052_DescribeCard(kPlxVendorId, kPlx9052DeviceId, index));
+    QVERIFY(!cards.PLX9052_DescribeCard(kPlxVendorId, 0x9030, 0));
+
+    if (const FixtureTree *tree = loaded.tree()) {
+        for (const QString &address : addresses)
+            QCOMPARE(tree->enableState(address), QByteArray("0\n"));
+    } else {
+        QFile calls(trace);
+        QVERIFY(calls.open(QIODevice::ReadOnly));
+        QVERIFY(!calls.readAll().contains("PLX9052_Open"));
+    }
 }
 
 QTEST_APPLESS_MAIN(TestCardContract)

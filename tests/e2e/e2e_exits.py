@@ -16,11 +16,8 @@ from xsession import Tarnwell, XSession
 
 
 def check_closed_once(program, handles, calls_before, how, want_status):
-    status = program.wait_exit()
-    if want_status is not None:
-        expect_equal("the exit status after " + how, status, want_status)
+    expect_equal("the exit status after " + how, program.wait_exit(), want_status)
     expect_equal("the calls after " + how, program.trace()[calls_before:], closes(handles))
-    return status
 
 
 def main():
@@ -51,8 +48,8 @@ def main():
             program = Tarnwell(session, program_path, simdir, trace)
             handles = started_handles(program)
             session.kill_server()
-            status = check_closed_once(program, handles, 3, "the X server's death", None)
-            print("after the X server's death: exit status %d, five closes" % status)
+            # Qt's X platform ends the program with exit(1) when its connection breaks.
+            check_closed_once(program, handles, 3, "the X server's death", 1)
     print("exits: passed")
 
 

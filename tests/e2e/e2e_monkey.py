@@ -3,13 +3,15 @@
 cards, then the card calls it made: each read and write in region 3, at an
 offset from 0 to 254, with a handle an open gave; the five closes at the end.
 
-Usage: e2e_monkey.py PROGRAM SIM_LIBDIR SEED EVENTS SECONDS"""
+Usage: e2e_monkey.py PROGRAM SIM_LIBDIR SEED EVENTS
+
+Every run sends all the events, however long a busy machine takes for them:
+the same seed tests the same amount."""
 
 import os
 import random
 import sys
 import tempfile
-import time
 
 import xsession
 from xsession import CONTROLS, Failure, Tarnwell, XSession, wait_for
@@ -108,15 +110,14 @@ def finish_run(program):
 
 def main():
     program_path, simdir = sys.argv[1:3]
-    seed, events, seconds = (int(a) for a in sys.argv[3:6])
+    seed, events = (int(a) for a in sys.argv[3:5])
     xsession.skip_without_tools()
     rng = random.Random(seed)
     totals = {"PLX9052_ReadWord": 0, "PLX9052_WriteWord": 0}
     runs = sent = 0
     with tempfile.TemporaryDirectory() as workdir, XSession(workdir) as session:
         program = None
-        deadline = time.monotonic() + seconds
-        while sent < events and time.monotonic() < deadline:
+        while sent < events:
             if program is None:
                 runs += 1
                 program = Tarnwell(session, program_path, simdir,

@@ -36,7 +36,7 @@ def main():
                              program.wait_trace(calls)[calls - 1].rsplit(" -> ", 1)[0],
                              "PLX9052_ReadWord %d 3 %d" % (card0, offset))
             program.click("Command3")
-            program.wait_exit()
+            expect_equal("the exit status after Exit", program.wait_exit(), 0)
     print("paste: passed")
 
 

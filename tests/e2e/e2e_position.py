@@ -42,16 +42,32 @@ def frame_extents(session, window):
     return left, right, top, bottom
 
 
-def settled_geometry(session, window):
-    """The client area once the window has taken its place after framing."""
+def outer_whole(geometry, extents, width, height):
+    x, y, w, h = geometry
+    left, right, top, bottom = extents
+    return x - left >= 0 and y - top >= 0 and x + w + right <= width and y + h + bottom <= height
+
+
+def settled_geometry(session, window, width, height, scale):
+    """The client area once the window stands whole on the screen, framed.
+    The program may still move it when it first learns its frame, at a time
+    of its own, so no moment before that tells that it has settled: the
+    wait is for the outcome, and a window that never stands whole fails
+    with where it stood last."""
     last = [None]
 
     def probe():
         now = client_geometry(session, window)
+        extents = frame_extents(session, window)
         same = now == last[0]
         last[0] = now
-        return now if same and frame_extents(session, window)[2] > 0 else None
-    return xsession.wait_for("the window to settle", probe)
+        return now if same and extents[2] > 0 and outer_whole(now, extents, width, height) \
+            else None
+    try:
+        return xsession.wait_for("the window to stand whole on the screen", probe)
+    except Failure:
+        raise Failure("the window did not stand whole on the %dx%d screen at %s: client %s, "
+                      "frame %s" % (width, height, scale, last[0], frame_extents(session, window)))
 
 
 def main():
@@ -60,7 +76,6 @@ def main():
     if shutil.which("xrdb") is None:
         print("SKIP: not installed: xrdb (scripts/setup-debian.sh test installs x11-xserver-utils)")
         sys.exit(xsession.SKIP)
-    failures = []
     with tempfile.TemporaryDirectory() as workdir:
         for screen in SCREENS:
             width, height = (int(n) for n in screen.split("x"))
@@ -73,25 +88,17 @@ def main():
                     trace = os.path.join(screendir, "trace")
                     program = Tarnwell(session, program_path, simdir, trace, env)
                     handles = started_handles(program)
-                    x, y, w, h = settled_geometry(session, program.window)
+                    x, y, w, h = settled_geometry(session, program.window, width, height, scale)
                     left, right, top, bottom = frame_extents(session, program.window)
-                    outer = (x - left, y - top, x + w + right, y + h + bottom)
-                    whole = (outer[0] >= 0 and outer[1] >= 0
-                             and outer[2] <= width and outer[3] <= height)
-                    print("%-9s %-20s client %4d,%4d %4dx%-4d frame %d,%d,%d,%d: %s"
-                          % (screen, scale, x, y, w, h, left, right, top, bottom,
-                             "whole" if whole else "CUT"))
+                    print("%-9s %-20s client %4d,%4d %4dx%-4d frame %d,%d,%d,%d: whole"
+                          % (screen, scale, x, y, w, h, left, right, top, bottom))
                     session.screenshot(os.path.join(
                         outdir, "e2e-position-%s-%s.png" % (screen, scale.replace(" ", ""))))
-                    if not whole:
-                        failures.append("%s at %s: outer %s" % (screen, scale, outer))
                     program.left, program.top = x, y
                     program.scale = w / xsession.TWIPS_PER_WIDTH
                     program.click("Command3")
                     expect_equal("the exit status", program.wait_exit(), 0)
                     expect_equal("the closes", program.trace()[3:], closes(handles))
-    if failures:
-        raise Failure("window not whole on the screen: " + "; ".join(failures))
     print("position: passed")
 
 

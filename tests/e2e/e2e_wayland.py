@@ -18,7 +18,7 @@ import tempfile
 
 import xsession
 from e2e_window import closes, expect_equal, started_handles
-from xsession import Failure, wait_for
+from xsession import PATIENCE, Failure, wait_for
 
 SKIP = 77
 BELL = "/usr/share/sounds/freedesktop/stereo/bell.oga"
@@ -39,6 +39,18 @@ def bell_bytes():
     last_page = data.rfind(b"OggS")
     samples = struct.unpack("<q", data[last_page + 6:last_page + 14])[0]
     return samples * channels * 2
+
+
+def connection_loss_status(program_path):
+    """The status Qt's Wayland platform ends the program with when the connection breaks: its
+    _exit(1) in Qt 6.4 (Debian 12), _exit(-1), 255, in Qt 6.8 (Debian 13)."""
+    libraries = subprocess.run(["ldd", program_path], capture_output=True, text=True).stdout
+    core = [line.split("=>")[1].split()[0] for line in libraries.splitlines()
+            if "libQt6Core.so" in line and "=>" in line]
+    if not core:
+        raise Failure("ldd finds no libQt6Core.so for " + program_path)
+    version = tuple(int(part) for part in os.path.realpath(core[0]).split(".so.")[1].split(".")[:2])
+    return 255 if version >= (6, 8) else 1
 
 
 class Weston:
@@ -100,7 +112,7 @@ class Report:
         except FileNotFoundError:
             return []
 
-    def wait_line(self, prefix, program, timeout=15.0):
+    def wait_line(self, prefix, program, timeout=PATIENCE):
         def probe():
             if program.poll() is not None:
                 raise Failure("the program ended (status %d) waiting for '%s'; report: %s"
@@ -123,17 +135,13 @@ class Trace:
         except FileNotFoundError:
             return []
 
-    def wait_trace(self, length, timeout=5.0):
+    def wait_trace(self, length, timeout=PATIENCE):
         return wait_for("%d traced calls (have: %s)" % (length, self.trace()),
                         lambda: len(self.trace()) >= length and self.trace(), timeout)
 
 
 def main():
     program_path, simdir, outdir, plugindir = sys.argv[1:5]
-    # Under LeakSanitizer, full stacks, so that the suppressions for Qt's
-    # Wayland platform and Mesa match.
-    if os.environ.get("LSAN_OPTIONS"):
-        os.environ["LSAN_OPTIONS"] += ":fast_unwind_on_malloc=0"
     if shutil.which("weston") is None:
         skip("weston is not installed (scripts/setup-debian.sh test installs it)")
     with tempfile.TemporaryDirectory() as workdir, Weston(workdir) as weston:
@@ -184,11 +192,12 @@ def main():
             word = int(lines[3].rsplit(" -> ", 1)[1]) & 0xFFFF
             expect_equal("the word shown", report.wait_line("read", program),
                          "read 10 %X" % word)
-            status = program.wait(15)
+            status = program.wait(PATIENCE)
         finally:
             if program.poll() is None:
                 program.kill()
                 program.wait()
+        xsession.check_stderr("the program", stderr_path)
         expect_equal("the exit status", status, 0)
         expect_equal("the calls after Exit", trace.trace()[4:], closes(handles))
         if not os.path.exists(BELL):
@@ -199,7 +208,7 @@ def main():
         expect_equal("the bells rung for the refused character", rung / one, 2)
 
     # The compositor dies under the shown window: Qt ends the process with
-    # _exit(1) right after its warning, and the cards are still closed, once.
+    # _exit() right after its warning, and the cards are still closed, once.
     # Here the user named the platform.
     with tempfile.TemporaryDirectory() as workdir, Weston(workdir) as weston:
         report = Report(os.path.join(workdir, "report"))
@@ -207,21 +216,25 @@ def main():
         env = dict(weston.env, QT_QPA_PLATFORM="wayland", QT_PLUGIN_PATH=plugindir,
                    QT_QPA_GENERIC_PLUGINS="tarnwelldriver", TARNWELL_DRIVER_REPORT=report.path,
                    LD_LIBRARY_PATH=simdir, VORDA_SIM_TRACE=trace.path)
-        program = subprocess.Popen([program_path], env=env, stderr=subprocess.PIPE, text=True)
+        stderr_path = os.path.join(workdir, "program.log")
+        with open(stderr_path, "w") as stderr:
+            program = subprocess.Popen([program_path], env=env, stderr=stderr)
         try:
             handles = started_handles(trace)
             report.wait_line("shot window", program)
             weston.kill()
-            status = program.wait(15)
+            status = program.wait(PATIENCE)
         finally:
             if program.poll() is None:
                 program.kill()
                 program.wait()
-        said = program.stderr.read().strip().splitlines()
+        said = xsession.check_stderr("the program", stderr_path)
+        expect_equal("the exit status after the compositor's death", status,
+                     connection_loss_status(program_path))
         expect_equal("the calls after the compositor's death", trace.trace()[3:],
                      closes(handles))
-        print("after the compositor's death: exit status %d, five closes; stderr: %s"
-              % (status, said[-1:]))
+        if "The Wayland connection broke" not in said:
+            raise Failure("the program did not say that the Wayland connection broke")
     print("wayland: passed")
 
 

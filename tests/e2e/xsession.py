@@ -30,6 +30,27 @@ class Failure(Exception):
     pass
 
 
+# How AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer start a
+# report. A program under test writes its stderr to a file, which is judged
+# when it has ended: a report there fails the test, whatever the exit status.
+SANITIZER_REPORTS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:",
+                     "SUMMARY: UndefinedBehaviorSanitizer")
+
+
+def check_stderr(what, path):
+    """Passes the program's stderr on to ours, and fails on a sanitizer's report in it."""
+    try:
+        with open(path, errors="replace") as log:
+            text = log.read()
+    except FileNotFoundError:
+        return ""
+    sys.stderr.write(text)
+    sys.stderr.flush()
+    if any(mark in text for mark in SANITIZER_REPORTS):
+        raise Failure("a sanitizer report in the stderr of %s (above)" % what)
+    return text
+
+
 def run(main):
     """Runs a test's main; a Failure is its verdict, said on one line, status 1."""
     try:
@@ -47,7 +68,12 @@ def skip_without_tools():
         sys.exit(SKIP)
 
 
-def wait_for(what, probe, timeout=10.0):
+# How long a wait for something that is bound to come may take: the tests run
+# beside others on busy machines, and only a fault takes this long.
+PATIENCE = 30.0
+
+
+def wait_for(what, probe, timeout=PATIENCE):
     """Polls probe until it gives something true, and returns that."""
     deadline = time.monotonic() + timeout
     while True:
@@ -64,6 +90,9 @@ class XSession:
         self.workdir = workdir
         self.screen = screen
         self.processes = []
+        # The stderr files of the programs under test, shown when the test
+        # fails before it has judged them.
+        self.unjudged = []
 
     def __enter__(self):
         read_end, write_end = os.pipe()
@@ -98,6 +127,9 @@ class XSession:
                 except subprocess.TimeoutExpired:
                     process.kill()
                     process.wait()
+        for path in self.unjudged:
+            with open(path, errors="replace") as log:
+                sys.stderr.write(log.read())
 
     def spawn(self, argv, env=None, **kwargs):
         process = subprocess.Popen(argv, env=env or self.env, **kwargs)
@@ -158,8 +190,11 @@ class Tarnwell:
             os.remove(trace)
         env = dict(session.env, LD_LIBRARY_PATH=simdir, VORDA_SIM_TRACE=trace,
                    **(extra_env or {}))
-        self.process = session.spawn([program], env=env)
-        self.window = wait_for("the main window", self._single_window)
+        self.stderr_path = trace + ".stderr"
+        with open(self.stderr_path, "w") as stderr:
+            self.process = session.spawn([program], env=env, stderr=stderr)
+        session.unjudged.append(self.stderr_path)
+        self.window = wait_for("the main window", self._window_or_end)
         info = session.run(["xwininfo", "-id", self.window])
         fields = dict(line.strip().split(":", 1) for line in info.splitlines()
                       if ":" in line)
@@ -173,6 +208,12 @@ class Tarnwell:
         found = self.session.windows(self.TITLE)
         return found[0] if len(found) == 1 else None
 
+    def _window_or_end(self):
+        if self.process.poll() is not None:
+            raise Failure("the program ended with status %d before its window came"
+                          % self.process.returncode)
+        return self._single_window()
+
     def trace(self):
         try:
             with open(self.trace_path) as trace:
@@ -180,7 +221,7 @@ class Tarnwell:
         except FileNotFoundError:
             return []
 
-    def wait_trace(self, length, timeout=5.0):
+    def wait_trace(self, length, timeout=PATIENCE):
         """Waits until the trace holds length lines, and returns them."""
         lines = wait_for("%d traced calls (have: %s)" % (length, self.trace()),
                          lambda: len(self.trace()) >= length and self.trace(), timeout)
@@ -216,11 +257,15 @@ class Tarnwell:
                          check=False)
         wait_for("the box to close", lambda: not self.boxes())
 
-    def wait_exit(self, timeout=10.0):
+    def wait_exit(self, timeout=PATIENCE):
+        """The exit status, once the program has ended without a sanitizer's report."""
         try:
-            return self.process.wait(timeout)
+            status = self.process.wait(timeout)
         except subprocess.TimeoutExpired:
             raise Failure("the program did not end")
+        self.session.unjudged.remove(self.stderr_path)
+        check_stderr("the program", self.stderr_path)
+        return status
 
     def screenshot(self, path):
         self.session.run(["import", "-window", self.window, path])

@@ -2,6 +2,12 @@
 # Shell functions for the kernel boots: the tools they need, the guest's root, the ivshmem host
 # file's pattern and its check. Sourced by the boot scripts beside it, which set -euo pipefail.
 
+# The kernel command line every boot starts from. Under software emulation on a loaded host the
+# kernel's check that the timer reaches the IO-APIC can miss its window and, with interrupt
+# remapping, panic ("timer doesn't work through Interrupt-remapped IO-APIC"); the timer works all
+# the same, so the check is skipped.
+guestArgs="console=ttyS0 quiet panic=-1 no_timer_check"
+
 skip() {
     echo "SKIP: $*; install qemu-system-x86 linux-image-cloud-amd64 busybox-static cpio" >&2
     exit 77

@@ -7,7 +7,9 @@
 //        faulttest driver                 the built-in nvme driver claims an open NVMe controller
 //        faulttest lockdown MAC           the kernel is locked down (lockdown=integrity)
 // In the hot-plug run the guest asks the host for each step with a console line
-// ("KERNELTEST HOTPLUG UNPLUG"), and sees it done in sysfs.
+// ("KERNELTEST HOTPLUG UNPLUG", then "KERNELTEST HOTPLUG PLUG"), and sees it done in sysfs: the
+// host takes the next step only when asked, so each state the guest waits for stays until it has
+// looked.
 
 #include "guestcheck.h"
 
@@ -88,11 +90,13 @@ bool exists(const std::string &path)
     return stat(path.c_str(), &status) == 0;
 }
 
-// Waits up to 30 s for the path to come (or go); the steps of a hot-plug take the kernel a while.
+// Waits up to 60 s for the path to come (or go); the steps of a hot-plug take the kernel a while
+// (pciehp alone waits 5 s after the slot's button), longer on a busy host. Only for a state that
+// stays once reached.
 bool waitFor(const std::string &path, bool present)
 {
     const timespec step {0, 50 * 1000 * 1000};
-    for (int i = 0; i < 600; ++i) {
+    for (int i = 0; i < 1200; ++i) {
         if (exists(path) == present)
             return true;
         nanosleep(&step, nullptr);
@@ -235,6 +239,7 @@ int hotplug(const Mac &oldMac, const Mac &newMac)
     std::printf("KERNELTEST HOTPLUG UNPLUG\n");
     report.check(waitFor(devices + hotplugDevice, false), "the card left the slot (device_del)");
     checkRefusedRead(report, old, rtlMemRegion, 0, gone(hotplugDevice), "unplugged, memory");
+    std::printf("KERNELTEST HOTPLUG PLUG\n");
     report.check(
         waitFor(devices + hotplugDevice, true), "another card came into the slot (device_add)");
     const std::string after = bars(hotplugDevice);

@@ -96,7 +96,7 @@ status=0
 timeout --kill-after=10 240 "$qemu" -M q35,kernel-irqchip=split -accel tcg -nographic -no-reboot \
     -m 256M -device amd-iommu,intremap=on \
     -kernel "$KERNEL" -initrd "$work/initrd.gz" \
-    -append "console=ttyS0 quiet panic=-1" \
+    -append "$guestArgs" \
     -nic none \
     -device "pcie-pci-bridge,id=bridge,addr=${bridge##*:00:}" \
     -device tpci200,id=card,bus=bridge,addr=1 -device ipoctal232,bus=card.0 \

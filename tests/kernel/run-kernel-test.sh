@@ -4,8 +4,9 @@
 #   seabios, qboot  two rtl8139, one ivshmem and a TPCI200 carrier, once under each firmware:
 #                   kerneltest, then faulttest's removal of card 0 (sysfs remove, then rescan)
 #   hotplug         an rtl8139 in a PCIe hot-plug slot, which the host replaces through QEMU's
-#                   monitor (device_del, device_add of another) when the guest asks, and an NVMe
-#                   controller that the built-in nvme driver claims while it is open
+#                   monitor (device_del, then device_add of another), each step when the guest
+#                   asks for it, and an NVMe controller that the built-in nvme driver claims
+#                   while it is open
 #   lockdown        one rtl8139, the kernel booted with lockdown=integrity
 # Passes when every guest program prints its pass verdict, the firmware left the devices as the
 # run means to test them, and the ivshmem host file changed in exactly the bytes the guest wrote.
@@ -123,17 +124,20 @@ checkLayout() {
     esac
 }
 
-# The host's side of the hot-plug: when the guest asks, it takes the card out of the slot through
-# QEMU's monitor (QMP on the pipe QMP.in, QMP.out), waits until QEMU has let it go, and puts
-# another card into the same slot. Ends with QEMU (PID).
+# The host's side of the hot-plug, one step for each request of the guest, so that what the guest
+# waits to see stays until it asks for the next: on "UNPLUG" it takes the card out of the slot
+# through QEMU's monitor (QMP on the pipe QMP.in, QMP.out) and waits until QEMU has let it go; on
+# "PLUG" it puts another card into the same slot. Ends with QEMU (PID).
 hotplugHost() {
     local console=$1 qmp=$2 pid=$3 toQemu fromQemu line
     exec {toQemu}<>"$qmp.in" {fromQemu}<>"$qmp.out"
     qmpSend() { printf '%s\n' "$1" >&"$toQemu"; }
-    # Reads QEMU's lines until one holds TEXT; QEMU answers within seconds or not at all.
+    # Reads QEMU's lines until one holds TEXT, or an error answer; QEMU answers within seconds or
+    # not at all.
     qmpAwait() {
         while IFS= read -r -t 60 -u "$fromQemu" line; do
             [[ $line == *"$1"* ]] && return 0
+            [[ $line == *'"error"'* ]] && { echo "hot-plug: QEMU said $line" >&2; return 1; }
         done
         echo "hot-plug: no $1 from QEMU" >&2
         return 1
@@ -145,6 +149,8 @@ hotplugHost() {
         *"KERNELTEST HOTPLUG UNPLUG"*)
             qmpSend '{"execute": "device_del", "arguments": {"id": "hotcard"}}'
             qmpAwait DEVICE_DELETED || return 0
+            ;;
+        *"KERNELTEST HOTPLUG PLUG"*)
             qmpSend '{"execute": "device_add", "arguments": {"driver": "rtl8139", "id": "hotcard2", "bus": "hotport", "mac": "'"$hotMacNew"'"}}'
             qmpAwait '"return"' || return 0
             ;;
@@ -161,7 +167,7 @@ boot() {
     timeout --kill-after=10 240 "$qemu" -M q35 -accel tcg -display none -monitor none \
         -serial "file:$raw" -no-reboot -m 256M "$@" \
         -kernel "$KERNEL" -initrd "$work/initrd.gz" \
-        -append "console=ttyS0 quiet panic=-1 $append" \
+        -append "$guestArgs $append" \
         -nic none </dev/null >"$work/qemu-$name.txt" 2>&1 || true
     tr -d '\r' <"$raw" >"$work/console-$name.txt"
     awk -v a="$started" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.1f", b - a }' >"$work/seconds-$name.txt"

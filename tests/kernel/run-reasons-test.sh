@@ -98,7 +98,7 @@ boot() {
     timeout --kill-after=10 240 "$qemu" -accel tcg -display none -monitor none \
         -serial "file:$work/raw-$name.txt" -no-reboot -m 256M "$@" \
         -kernel "$KERNEL" -initrd "$work/initrd.gz" \
-        -append "console=ttyS0 quiet panic=-1 $append" \
+        -append "$guestArgs $append" \
         -nic none </dev/null >"$work/qemu-$name.txt" 2>&1 || true
     tr -d '\r' <"$work/raw-$name.txt" >"$work/console-$name.txt"
 }

@@ -174,7 +174,7 @@ status=0
 timeout --kill-after=10 240 "$qemu" -M q35,kernel-irqchip=split -accel tcg -nographic -no-reboot \
     -m 256M -device intel-iommu,intremap=on \
     -kernel "$KERNEL" -initrd "$work/initrd.gz" \
-    -append "console=ttyS0 quiet panic=-1 intel_iommu=on" \
+    -append "$guestArgs intel_iommu=on" \
     -nic none \
     -device "rtl8139,addr=${beside##*:00:}" \
     -device "pcie-pci-bridge,id=bridgeA,addr=${cardsBridge##*:00:}" \

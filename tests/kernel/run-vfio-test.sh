@@ -139,7 +139,7 @@ boot() {
         -no-reboot -m 256M "$@" \
         -device "intel-iommu,$iommu" \
         -kernel "$KERNEL" -initrd "$work/initrd.gz" \
-        -append "console=ttyS0 quiet panic=-1 intel_iommu=on $append" \
+        -append "$guestArgs intel_iommu=on $append" \
         -nic none \
         -object "memory-backend-file,id=shm,mem-path=$shm,size=$shmSize,share=on" \
         -device ivshmem-plain,memdev=shm,addr=0x05 \

@@ -229,8 +229,9 @@ void checkNotViable(Report &report)
         "its reason says the group is not viable and names the NVMe controller and its driver");
 }
 
-// The kernel's remove waits until the holder lets go; the card lets go when asked, at once, also
-// when the program holds it twice.
+// The kernel's remove waits until the holder lets go; the card lets go when asked, also when the
+// program holds it twice. vfio-pci asks again every 10 s; a remove that returns within 8 s, with
+// both handles still open, was let go on the first request, however busy the host.
 void checkRemoval(Report &report)
 {
     Card card(rtlVendor, rtlDevice, 1);
@@ -249,7 +250,7 @@ void checkRemoval(Report &report)
     int status = 0;
     pid_t done = 0;
     while ((done = waitpid(child, &status, WNOHANG)) == 0
-        && std::chrono::steady_clock::now() - started < std::chrono::seconds(5))
+        && std::chrono::steady_clock::now() - started < std::chrono::seconds(8))
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     const double seconds
         = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -259,8 +260,8 @@ void checkRemoval(Report &report)
         waitpid(child, &status, 0);
     }
     std::printf("remove of card 1 returned after %.2f s\n", seconds);
-    report.check(done == child && WIFEXITED(status) && WEXITSTATUS(status) == 0 && seconds < 2,
-        "remove of the open card 1 returns within 2 s");
+    report.check(done == child && WIFEXITED(status) && WEXITSTATUS(status) == 0,
+        "remove of the open card 1 returns on the first request, with both handles open");
     report.check(access((devices + rtlCard1).c_str(), F_OK) != 0, "card 1 is gone from the bus");
     for (const Card *handle : {&card, &again}) {
         const bool readFailed = handle->read(rtlIoRegion, 0) == noValue;

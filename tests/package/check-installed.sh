@@ -24,6 +24,8 @@ for file in /usr/bin/tarnwell /usr/bin/tarnwell-sim \
     /usr/lib/udev/rules.d/70-tarnwell-plx9052.rules /usr/share/applications/tarnwell.desktop \
     /usr/share/icons/hicolor/scalable/apps/tarnwell.svg \
     /usr/share/man/man1/tarnwell.1.gz /usr/share/man/man1/tarnwell-sim.1.gz \
+    /usr/bin/tarnwellctl /usr/share/man/man1/tarnwellctl.1.gz \
+    /usr/share/bash-completion/completions/tarnwellctl \
     /usr/share/doc/tarnwell/copyright /usr/share/doc/tarnwell-sim/copyright; do
     [ -f "$file" ] || fail "$file missing"
 done
@@ -37,6 +39,13 @@ ok "postinst runs again over an existing group and says how to join it"
 
 zcat /usr/share/man/man1/tarnwell.1.gz | grep -q '^\.TH "tarnwell" "1"' || fail "tarnwell.1.gz is no manual page"
 ok "manual page tarnwell(1) compressed"
+
+# The command on the installed simulated library: one JSON line per card.
+listed=$(env -i PATH=/usr/bin:/bin LD_LIBRARY_PATH=/usr/lib/$multiarch/tarnwell-sim \
+    tarnwellctl --json list 2>/dev/null) || fail "installed tarnwellctl list failed"
+[ "$(echo "$listed" | grep -c '"method":"simulated"')" = 2 ] ||
+    fail "installed tarnwellctl listed no two simulated cards: $listed"
+ok "installed tarnwellctl lists the two simulated cards"
 
 # An ordinary user, not in the group: the simulated cards need no access rights.
 adduser --quiet --disabled-password --comment '' tester 2>/dev/null ||

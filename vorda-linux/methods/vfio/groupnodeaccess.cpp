@@ -1,5 +1,6 @@
 #include "groupnodeaccess.h"
 
+#include "chip.h"
 #include "devicelink.h"
 #include "report.h"
 #include "textfile.h"
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <system_error>
 
 namespace {
@@ -22,6 +24,14 @@ std::string attribute(const std::filesystem::path &file)
         return {};
     while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
         text.pop_back();
+    return text;
+}
+
+// An ID as sysfs writes it: "0x10b5".
+std::string sysfsId(int32_t id)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%04x", static_cast<unsigned>(id));
     return text;
 }
 
@@ -40,7 +50,7 @@ std::vector<std::string> otherDevices(
             continue;
         const std::string vendor = attribute(device / "vendor");
         const std::string id = attribute(device / "device");
-        if (vendor == "0x10b5" && id == "0x9050")
+        if (vendor == sysfsId(kPlxVendorId) && id == sysfsId(kPlx9052DeviceId))
             continue;
         const auto bare
             = [](const std::string &hex) { return hex.starts_with("0x") ? hex.substr(2) : hex; };

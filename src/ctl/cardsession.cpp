@@ -1,0 +1,49 @@
+#include "cardsession.h"
+
+#include <exception>
+
+CardSession::CardSession(
+    CardApi &cards, int32_t vendorId, int32_t deviceId, int32_t cardIndex, int32_t region)
+    : m_cards(cards)
+    , m_region(region)
+{
+    if (m_cards.PLX9052_Open(m_handle, vendorId, deviceId, cardIndex, 0) == 0)
+        m_handle = 0;
+}
+
+CardSession::~CardSession()
+{
+    if (m_handle == 0)
+        return;
+    try {
+        m_cards.PLX9052_Close(m_handle);
+    } catch (const std::exception &) {
+        // A library without Close was said when it was loaded; the card goes
+        // back with the process.
+    }
+}
+
+bool CardSession::failed()
+{
+    const char *reason = m_cards.PLX9052_TakeError(m_handle);
+    if (!reason)
+        return false;
+    m_reason = reason;
+    return true;
+}
+
+std::optional<uint16_t> CardSession::read(uint64_t offset)
+{
+    const auto word = static_cast<uint16_t>(
+        m_cards.PLX9052_ReadWord(m_handle, m_region, static_cast<int32_t>(offset)));
+    if (failed())
+        return std::nullopt;
+    return word;
+}
+
+bool CardSession::write(uint64_t offset, uint16_t value)
+{
+    m_cards.PLX9052_WriteWord(
+        m_handle, m_region, static_cast<int32_t>(offset), static_cast<int16_t>(value));
+    return !failed();
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "cardapi.h"
+#include "wordaccess.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+// One counted card opened for the run, closed when the session ends. Opens
+// no other card.
+class CardSession final : public WordAccess
+{
+public:
+    // Opens card cardIndex of the cards with these IDs that were counted;
+    // check opened().
+    CardSession(
+        CardApi &cards, int32_t vendorId, int32_t deviceId, int32_t cardIndex, int32_t region);
+    ~CardSession() override;
+    CardSession(const CardSession &) = delete;
+    CardSession &operator=(const CardSession &) = delete;
+
+    bool opened() const { return m_handle != 0; }
+
+    std::optional<uint16_t> read(uint64_t offset) override;
+    bool write(uint64_t offset, uint16_t value) override;
+    std::string reason() const override { return m_reason; }
+
+private:
+    // The reason the library tells for the latest access, if any.
+    bool failed();
+
+    CardApi &m_cards;
+    int32_t m_region;
+    int32_t m_handle = 0;
+    std::string m_reason;
+};

@@ -1,0 +1,121 @@
+#include "commands.h"
+
+#include "faultdiagnosis.h"
+#include "interruption.h"
+#include "memorytest.h"
+#include "numbers.h"
+#include "progressbar.h"
+
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+// Fault lines for a person; the rest are counted. --json gives them all.
+constexpr std::size_t kFaultsShown = 16;
+
+// On a terminal the user says yes; anywhere else --yes has said it.
+bool confirmed(const Invocation &invocation, const std::string &what, std::FILE *err)
+{
+    if (invocation.yes)
+        return true;
+    if (isatty(STDIN_FILENO) != 1) {
+        std::fprintf(err, "tarnwellctl: test writes %s: give --yes to run it without a terminal\n",
+            what.c_str());
+        return false;
+    }
+    std::fprintf(
+        err, "test writes %s and puts its contents back at the end. Go on? [y/N] ", what.c_str());
+    std::fflush(err);
+    char answer[16] = {};
+    if (!std::fgets(answer, sizeof answer, stdin))
+        return false;
+    return answer[0] == 'y' || answer[0] == 'Y';
+}
+
+std::string faultText(const Fault &fault)
+{
+    return "fault at " + hexText(fault.offset, 2) + ": wrote " + hexText(fault.written, 4)
+        + ", read " + hexText(fault.read, 4) + ", bits " + hexText(fault.bits(), 4) + " ("
+        + passName(fault.pass) + ")";
+}
+
+} // namespace
+
+int runTest(const Invocation &invocation, CardSession &card, Reach reach, Output &output)
+{
+    const TestRange range {reach.first, reach.last};
+    const std::string what = "every word from " + hexText(range.first) + " to "
+        + hexText(range.last) + " of region " + std::to_string(invocation.region);
+    if (!confirmed(invocation, what, output.errors()))
+        return isatty(STDIN_FILENO) == 1 ? 1 : 2;
+
+    const Interruption interruption;
+    TestOutcome outcome;
+    {
+        ProgressBar bar(output.errors());
+        outcome = runMemoryTest(
+            card, range, invocation.seed, [] { return Interruption::raised(); },
+            [&bar](uint64_t done, uint64_t total) { bar.update(done, total); });
+    }
+    const std::vector<std::string> suspects = diagnoseFaults(outcome.faults, range);
+
+    std::string result = outcome.faultCount > 0 ? "fail" : "pass";
+    if (outcome.accessFailure) {
+        result = "error";
+        output.reasonOnce(*outcome.accessFailure);
+    }
+    if (outcome.interrupted)
+        result = "interrupted";
+    if (outcome.restoreFailure) {
+        result = "error";
+        output.reasonOnce(*outcome.restoreFailure);
+    }
+
+    const std::string restored = outcome.restored ? "contents put back"
+        : outcome.saved.empty()                   ? "nothing written"
+                                                  : "contents NOT put back";
+    if (output.json()) {
+        for (const Fault &fault : outcome.faults) {
+            JsonLine line = output.cardLine();
+            line.text("pass", passName(fault.pass))
+                .number("offset", static_cast<int64_t>(fault.offset))
+                .number("written", fault.written)
+                .number("read", fault.read)
+                .number("bits", fault.bits());
+            output.print(line);
+        }
+        JsonLine summary = output.cardLine();
+        summary.text("result", result)
+            .number("first", static_cast<int64_t>(range.first))
+            .number("last", static_cast<int64_t>(range.last))
+            .number("words", static_cast<int64_t>(range.words()))
+            .number("faults", static_cast<int64_t>(outcome.faultCount))
+            .texts("suspects", suspects)
+            .boolean("restored", outcome.restored)
+            .number("seed", invocation.seed);
+        if (outcome.accessFailure)
+            summary.text("reason", *outcome.accessFailure);
+        output.print(summary);
+    } else {
+        output.print("test of " + what + " (" + std::to_string(range.words()) + " words)");
+        for (std::size_t i = 0; i < outcome.faults.size() && i < kFaultsShown; ++i)
+            output.print(faultText(outcome.faults[i]));
+        if (outcome.faultCount > kFaultsShown)
+            output.print("... and " + std::to_string(outcome.faultCount - kFaultsShown) + " more");
+        for (const std::string &suspect : suspects)
+            output.print("suspect: " + suspect);
+        if (result == "pass")
+            output.print(
+                "PASS: no fault in " + std::to_string(range.words()) + " words; " + restored);
+        else if (result == "fail")
+            output.print("FAIL: " + std::to_string(outcome.faultCount) + " faults in "
+                + std::to_string(range.words()) + " words; " + restored);
+        else if (result == "interrupted")
+            output.print("INTERRUPTED: " + restored);
+        else
+            output.print("ERROR: an access failed; " + restored);
+    }
+    return result == "pass" ? 0 : 1;
+}

@@ -1,0 +1,86 @@
+#include "jsonline.h"
+
+#include <cstdio>
+
+namespace {
+
+// The length of the UTF-8 sequence that starts text, or 0 when it is none.
+std::size_t utf8Length(std::string_view text)
+{
+    const auto lead = static_cast<unsigned char>(text[0]);
+    std::size_t length = lead < 0x80 ? 1
+        : (lead >> 5) == 0x6         ? 2
+        : (lead >> 4) == 0xE         ? 3
+        : (lead >> 3) == 0x1E        ? 4
+                                     : 0;
+    if (length == 0 || length > text.size() || (length == 2 && lead < 0xC2))
+        return 0;
+    for (std::size_t i = 1; i < length; ++i)
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80)
+            return 0;
+    return length;
+}
+
+} // namespace
+
+std::string JsonLine::quoted(std::string_view value)
+{
+    std::string out = "\"";
+    while (!value.empty()) {
+        const auto byte = static_cast<unsigned char>(value[0]);
+        const std::size_t length = utf8Length(value);
+        if (length == 0) {
+            out += "\\ufffd";
+            value.remove_prefix(1);
+            continue;
+        }
+        if (byte == '"' || byte == '\\') {
+            out += '\\';
+            out += static_cast<char>(byte);
+        } else if (byte < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
+            out += escaped;
+        } else {
+            out += value.substr(0, length);
+        }
+        value.remove_prefix(length);
+    }
+    return out + "\"";
+}
+
+JsonLine &JsonLine::field(std::string_view name, const std::string &value)
+{
+    if (!m_fields.empty())
+        m_fields += ",";
+    m_fields += quoted(name) + ":" + value;
+    return *this;
+}
+
+JsonLine &JsonLine::text(std::string_view name, std::string_view value)
+{
+    return field(name, quoted(value));
+}
+
+JsonLine &JsonLine::number(std::string_view name, int64_t value)
+{
+    return field(name, std::to_string(value));
+}
+
+JsonLine &JsonLine::boolean(std::string_view name, bool value)
+{
+    return field(name, value ? "true" : "false");
+}
+
+JsonLine &JsonLine::null(std::string_view name)
+{
+    return field(name, "null");
+}
+
+JsonLine &JsonLine::texts(std::string_view name, const std::vector<std::string> &values)
+{
+    std::string list = "[";
+    for (const std::string &value : values)
+        list += (list.size() > 1 ? "," : "") + quoted(value);
+    return field(name, list + "]");
+}

@@ -1,0 +1,49 @@
+#include "output.h"
+
+#include <ctime>
+
+void Output::setCard(int card, std::string address, int region)
+{
+    m_card = card;
+    m_address = std::move(address);
+    m_region = region;
+}
+
+JsonLine Output::cardLine() const
+{
+    JsonLine line;
+    line.number("card", m_card);
+    if (m_address.empty())
+        line.null("address");
+    else
+        line.text("address", m_address);
+    line.number("region", m_region);
+    line.text("time", timestampNow());
+    return line;
+}
+
+void Output::print(const std::string &line)
+{
+    std::fputs(line.c_str(), m_out);
+    std::fputc('\n', m_out);
+    // A script or a test log reading a pipe sees each line as it comes.
+    std::fflush(m_out);
+}
+
+void Output::reasonOnce(const std::string &reason)
+{
+    if (m_reasonsTold.insert(reason).second)
+        std::fprintf(m_err, "tarnwellctl: %s\n", reason.c_str());
+}
+
+std::string timestampNow()
+{
+    timespec now {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    tm utc {};
+    gmtime_r(&now.tv_sec, &utc);
+    char text[40];
+    const std::size_t length = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &utc);
+    std::snprintf(text + length, sizeof text - length, ".%03ldZ", now.tv_nsec / 1000000);
+    return text;
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+// The words of one card's region as the memory test and the commands reach
+// them: an open card, or a test's planted memory.
+class WordAccess
+{
+public:
+    virtual ~WordAccess() = default;
+    // Nothing when the read failed; reason() then tells why.
+    virtual std::optional<uint16_t> read(uint64_t offset) = 0;
+    // False when the write failed; reason() then tells why.
+    virtual bool write(uint64_t offset, uint16_t value) = 0;
+    // The reason for the latest failed access; a library that tells none
+    // gives a reason of its own.
+    virtual std::string reason() const = 0;
+};

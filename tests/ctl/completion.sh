@@ -1,0 +1,46 @@
+#!/bin/bash
+# tarnwellctl's bash completion in a real bash with bash-completion loaded:
+# commands, the options of each, and the card numbers the library lists.
+# Usage: completion.sh COMPLETION_FILE PROGRAM_FOLDER SIM_LIBRARY_FOLDER
+set -u
+completion=$1
+export PATH="$2:$PATH"
+export LD_LIBRARY_PATH=$3
+export VORDA_SIM_CARDS=12
+# shellcheck disable=SC1091
+. /usr/share/bash-completion/bash_completion
+# shellcheck disable=SC1090
+. "$completion"
+
+failures=0
+expect() {
+    local line=$1 want=$2
+    read -r -a COMP_WORDS <<<"$line"
+    [[ $line == *' ' ]] && COMP_WORDS+=('')
+    COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+    COMP_LINE=$line
+    COMP_POINT=${#line}
+    COMPREPLY=()
+    _tarnwellctl tarnwellctl "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
+    local got="${COMPREPLY[*]}"
+    if [[ $got == "$want" ]]; then
+        echo "ok: '$line' -> '$got'"
+    else
+        echo "FAIL: '$line' -> '$got', wanted '$want'"
+        failures=$((failures + 1))
+    fi
+}
+
+expect 'tarnwellctl ' 'list read write dump test watch'
+expect 'tarnwellctl w' 'write watch'
+expect 'tarnwellctl --json d' 'dump'
+expect 'tarnwellctl test --' '--region --device --json --help --version --yes --seed'
+expect 'tarnwellctl -d 10b5:9050 d' 'dump'
+expect 'tarnwellctl write 0 10 --ve' '--version --verify'
+expect 'tarnwellctl write 0 10 --veri' '--verify'
+expect 'tarnwellctl --region ' '0 1 2 3 4 5'
+expect 'tarnwellctl dump ' '0 1 2 3 4 5 6 7 8 9 A B'
+expect 'tarnwellctl --region 2 read 1' '1'
+expect 'tarnwellctl dump 0 ' ''
+expect 'tarnwellctl list ' ''
+exit $((failures > 0))

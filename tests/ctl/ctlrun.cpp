@@ -1,0 +1,52 @@
+#include "ctlrun.h"
+
+#include <QJsonDocument>
+#include <QProcess>
+#include <QTest>
+
+QStringList CtlRun::outLines() const
+{
+    return QString::fromUtf8(out).split('\n', Qt::SkipEmptyParts);
+}
+
+QList<QJsonObject> CtlRun::jsonLines() const
+{
+    QList<QJsonObject> objects;
+    for (const QByteArray &line : out.split('\n')) {
+        if (line.isEmpty())
+            continue;
+        QJsonParseError error {};
+        const QJsonDocument document = QJsonDocument::fromJson(line, &error);
+        if (error.error != QJsonParseError::NoError || !document.isObject()) {
+            QTest::qFail(("not a JSON object: " + line).constData(), __FILE__, __LINE__);
+            return {};
+        }
+        objects << document.object();
+    }
+    return objects;
+}
+
+CtlRun runCtl(const QStringList &arguments, const QMap<QString, QString> &environment)
+{
+    QProcessEnvironment system = QProcessEnvironment::systemEnvironment();
+    for (auto entry = environment.begin(); entry != environment.end(); ++entry) {
+        if (entry.value().isEmpty())
+            system.remove(entry.key());
+        else
+            system.insert(entry.key(), entry.value());
+    }
+    QProcess process;
+    process.setProcessEnvironment(system);
+    process.start(TARNWELLCTL, arguments);
+    process.closeWriteChannel();
+    CtlRun run;
+    if (!process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished();
+        return run;
+    }
+    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    return run;
+}

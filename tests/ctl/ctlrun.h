@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+struct CtlRun
+{
+    int status = -1; // -1: did not end on its own within the limit
+    QByteArray out;
+    QByteArray err;
+
+    QStringList outLines() const;
+    // Every line of out as a JSON object; a line that is not one fails the
+    // calling test through QTest.
+    QList<QJsonObject> jsonLines() const;
+};
+
+// tarnwellctl with these arguments and the environment changed by
+// environment (an empty value removes the variable), its stdin empty and
+// not a terminal.
+CtlRun runCtl(const QStringList &arguments, const QMap<QString, QString> &environment);

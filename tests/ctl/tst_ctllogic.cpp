@@ -1,0 +1,479 @@
+// The deciding logic of tarnwellctl, free of I/O: numbers, arguments,
+// ranges, the dump table, JSON lines, and the memory test with its
+// diagnosis against planted faults.
+#include "arguments.h"
+#include "dumptable.h"
+#include "faultdiagnosis.h"
+#include "jsonline.h"
+#include "memorytest.h"
+#include "numbers.h"
+#include "plantedmemory.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+
+using StuckBits = std::vector<PlantedMemory::StuckBit>;
+Q_DECLARE_METATYPE(StuckBits)
+Q_DECLARE_METATYPE(std::optional<uint64_t>)
+
+class TestCtlLogic : public QObject
+{
+    Q_OBJECT
+private slots:
+    void numbersNameTheArgumentAndItsRange_data();
+    void numbersNameTheArgumentAndItsRange();
+    void argumentsAreReadOrRefused_data();
+    void argumentsAreReadOrRefused();
+    void reachIsCheckedAgainstTheCard_data();
+    void reachIsCheckedAgainstTheCard();
+    void dumpTableShowsEightWordsARow_data();
+    void dumpTableShowsEightWordsARow();
+    void jsonLinesParseWhateverTheText_data();
+    void jsonLinesParseWhateverTheText();
+    void memoryTestNamesThePlantedFault_data();
+    void memoryTestNamesThePlantedFault();
+    void memoryTestPutsTheContentsBack_data();
+    void memoryTestPutsTheContentsBack();
+};
+
+namespace {
+
+std::vector<std::string> words(const QStringList &list)
+{
+    std::vector<std::string> result;
+    for (const QString &word : list)
+        result.push_back(word.toStdString());
+    return result;
+}
+
+QStringList qlist(const std::vector<std::string> &list)
+{
+    QStringList result;
+    for (const std::string &line : list)
+        result << QString::fromStdString(line);
+    return result;
+}
+
+// What the parser made of the command line, in one line that a row can name.
+QString summary(const Invocation &in)
+{
+    static const char *names[]
+        = {"list", "read", "write", "dump", "test", "watch", "help", "version"};
+    QString text = names[static_cast<int>(in.command)];
+    if (in.command == Command::Help || in.command == Command::Version)
+        return text;
+    auto hex = [](uint64_t value) { return QString::number(value, 16).toUpper(); };
+    if (in.command != Command::List && in.command != Command::Help
+        && in.command != Command::Version)
+        text += " card=" + hex(in.card);
+    if (in.first)
+        text += " first=" + hex(*in.first);
+    if (in.last)
+        text += " last=" + hex(*in.last);
+    if (in.command == Command::Read)
+        text += " count=" + hex(in.count);
+    for (uint16_t value : in.values)
+        text += " value=" + hex(value);
+    text += " region=" + QString::number(in.region);
+    if (in.json)
+        text += " json";
+    if (in.verify)
+        text += " verify";
+    if (in.yes)
+        text += " yes";
+    if (in.command == Command::Watch)
+        text += QStringLiteral(" interval=%1 count=%2")
+                    .arg(in.intervalMs)
+                    .arg(in.watchCount ? QString::number(*in.watchCount) : "-");
+    if (in.command == Command::Test)
+        text += " seed=" + QString::number(in.seed);
+    if (in.vendorId != 0x10B5 || in.deviceId != 0x9050)
+        text += QStringLiteral(" device=%1:%2").arg(hex(in.vendorId), hex(in.deviceId));
+    return text;
+}
+
+} // namespace
+
+void TestCtlLogic::numbersNameTheArgumentAndItsRange_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("hex");
+    QTest::addColumn<qulonglong>("highest");
+    QTest::addColumn<qlonglong>("value"); // -1: refused
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("hex as the window takes it") << "1A" << true << 0xFEull << 26ll << "";
+    QTest::newRow("lower case") << "fe" << true << 0xFEull << 254ll << "";
+    QTest::newRow("0x prefix") << "0x1A" << true << 0xFEull << 26ll << "";
+    QTest::newRow("0X prefix") << "0X1a" << true << 0xFEull << 26ll << "";
+    QTest::newRow("the highest itself") << "FFFF" << true << 0xFFFFull << 65535ll << "";
+    QTest::newRow("one above") << "10000" << true << 0xFFFFull << -1ll
+                               << "value \"10000\" is out of range: 0 to FFFF";
+    QTest::newRow("not hex") << "1G" << true << 0xFEull << -1ll
+                             << "value \"1G\" is not a hexadecimal number (0 to FE)";
+    QTest::newRow("empty") << "" << true << 0xFEull << -1ll
+                           << "value \"\" is not a hexadecimal number (0 to FE)";
+    QTest::newRow("prefix alone") << "0x" << true << 0xFEull << -1ll
+                                  << "value \"0x\" is not a hexadecimal number (0 to FE)";
+    QTest::newRow("minus sign") << "-1" << true << 0xFEull << -1ll
+                                << "value \"-1\" is not a hexadecimal number (0 to FE)";
+    QTest::newRow("blank inside") << "1 A" << true << 0xFEull << -1ll
+                                  << "value \"1 A\" is not a hexadecimal number (0 to FE)";
+    QTest::newRow("beyond 64 bits")
+        << "10000000000000000" << true << 0xFFFFull << -1ll
+        << "value \"10000000000000000\" is not a hexadecimal number (0 to FFFF)";
+    QTest::newRow("decimal") << "250" << false << 1000ull << 250ll << "";
+    QTest::newRow("decimal refuses hex")
+        << "1A" << false << 1000ull << -1ll << "value \"1A\" is not a decimal number (0 to 1000)";
+    QTest::newRow("decimal range")
+        << "1001" << false << 1000ull << -1ll << "value \"1001\" is out of range: 0 to 1000";
+}
+
+void TestCtlLogic::numbersNameTheArgumentAndItsRange()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, hex);
+    QFETCH(qulonglong, highest);
+    QFETCH(qlonglong, value);
+    QFETCH(QString, error);
+    const CheckedNumber checked = checkNumber(
+        "value", text.toStdString(), 0, highest, hex ? NumberBase::Hex : NumberBase::Decimal);
+    QCOMPARE(checked.value.has_value(), value >= 0);
+    if (value >= 0)
+        QCOMPARE(static_cast<qlonglong>(*checked.value), value);
+    QCOMPARE(QString::fromStdString(checked.error), error);
+}
+
+void TestCtlLogic::argumentsAreReadOrRefused_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("expected"); // the summary, or "error: " and the message
+
+    QTest::newRow("list") << QStringList {"list"} << "list region=3";
+    QTest::newRow("list, json, region")
+        << QStringList {"--json", "list", "--region", "2"} << "list region=2 json";
+    QTest::newRow("read one word")
+        << QStringList {"read", "1", "1A"} << "read card=1 first=1A count=1 region=3";
+    QTest::newRow("read words, 0x")
+        << QStringList {"read", "0x0", "0x10", "0x8"} << "read card=0 first=10 count=8 region=3";
+    QTest::newRow("write with verify") << QStringList {"write", "--verify", "0", "10", "BEEF", "0",
+        "ffff"} << "write card=0 first=10 value=BEEF value=0 value=FFFF region=3 verify";
+    QTest::newRow("dump, whole region") << QStringList {"dump", "0"} << "dump card=0 region=3";
+    QTest::newRow("dump from") << QStringList {"dump", "0", "20"}
+                               << "dump card=0 first=20 region=3";
+    QTest::newRow("dump range, region=") << QStringList {"dump", "--region=5", "0", "20", "3E"}
+                                         << "dump card=0 first=20 last=3E region=5";
+    QTest::newRow("test range, yes, seed") << QStringList {"test", "-y", "--seed", "77", "1", "0",
+        "FE"} << "test card=1 first=0 last=FE region=3 yes seed=77";
+    QTest::newRow("watch with interval and count") << QStringList {"watch", "0", "1A", "--interval",
+        "50", "--count", "3"} << "watch card=0 first=1A region=3 interval=50 count=3";
+    QTest::newRow("other IDs") << QStringList {"-d", "10ec:8139", "dump", "0"}
+                               << "dump card=0 region=3 device=10EC:8139";
+    QTest::newRow("other IDs, 0x")
+        << QStringList {"--device=0x1af4:0x1110", "list"} << "list region=3 device=1AF4:1110";
+    QTest::newRow("IDs without colon") << QStringList {"--device", "10ec", "list"}
+                                       << "error: --device \"10ec\" is not VENDOR:DEVICE";
+    QTest::newRow("vendor beyond 16 bits") << QStringList {"--device", "10000:1",
+        "list"} << "error: --device vendor \"10000\" is out of range: 0 to FFFF";
+    QTest::newRow("device not hex") << QStringList {"--device",
+        "10b5:", "list"} << "error: --device device \"\" is not a hexadecimal number (0 to FFFF)";
+    QTest::newRow("-- ends the options")
+        << QStringList {"read", "--", "0", "2"} << "read card=0 first=2 count=1 region=3";
+    QTest::newRow("help wins") << QStringList {"read", "--help"} << "help";
+    QTest::newRow("version") << QStringList {"-V"} << "version";
+
+    QTest::newRow("no command") << QStringList {} << "error: no command given";
+    QTest::newRow("unknown command") << QStringList {"peek", "0"} << "error: unknown command peek";
+    QTest::newRow("unknown option")
+        << QStringList {"list", "--fast"} << "error: unknown option --fast";
+    QTest::newRow("too few") << QStringList {"read", "0"}
+                             << "error: too few arguments: read CARD OFFSET [COUNT]";
+    QTest::newRow("too many") << QStringList {"watch", "0", "1", "2"}
+                              << "error: too many arguments: watch CARD OFFSET";
+    QTest::newRow("card not hex") << QStringList {"read", "x", "0"}
+                                  << "error: card \"x\" is not a hexadecimal number (0 to 7FFE)";
+    QTest::newRow("card beyond a count")
+        << QStringList {"dump", "7FFF"} << "error: card \"7FFF\" is out of range: 0 to 7FFE";
+    QTest::newRow("value beyond a word") << QStringList {"write", "0", "0", "10000"}
+                                         << "error: value \"10000\" is out of range: 0 to FFFF";
+    QTest::newRow("offset beyond the library's") << QStringList {
+        "read", "0", "80000000"} << "error: offset \"80000000\" is out of range: 0 to 7FFFFFFF";
+    QTest::newRow("count 0") << QStringList {"read", "0", "0", "0"}
+                             << "error: count \"0\" is out of range: 1 to 40000000";
+    QTest::newRow("region 6") << QStringList {"--region", "6", "list"}
+                              << "error: --region \"6\" is out of range: 0 to 5";
+    QTest::newRow("region without value")
+        << QStringList {"list", "--region"} << "error: --region needs a value";
+    QTest::newRow("flag with value")
+        << QStringList {"--json=1", "list"} << "error: --json takes no value";
+    QTest::newRow("interval is decimal") << QStringList {"watch", "0", "0", "--interval",
+        "1A"} << "error: --interval \"1A\" is not a decimal number (1 to 3600000)";
+    QTest::newRow("verify on read")
+        << QStringList {"read", "--verify", "0", "0"} << "error: --verify does not apply to read";
+    QTest::newRow("yes on write") << QStringList {"write", "--yes", "0", "0", "1"}
+                                  << "error: --yes does not apply to write";
+    QTest::newRow("test with first alone")
+        << QStringList {"test", "0", "10"} << "error: test takes both FIRST and LAST, or neither";
+}
+
+void TestCtlLogic::argumentsAreReadOrRefused()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, expected);
+    const ParsedArguments parsed = parseArguments(words(arguments));
+    const QString got = parsed.invocation ? summary(*parsed.invocation)
+                                          : "error: " + QString::fromStdString(parsed.error);
+    QCOMPARE(got, expected);
+}
+
+void TestCtlLogic::reachIsCheckedAgainstTheCard_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<qlonglong>("regionSize"); // -1: the library tells none
+    QTest::addColumn<QString>("expected"); // "first-last", or the error
+
+    QTest::newRow("dump, whole region") << QStringList {"dump", "0"} << 256ll << "0-FE";
+    QTest::newRow("dump, odd-sized region") << QStringList {"dump", "0"} << 7ll << "0-4";
+    QTest::newRow("dump, no size told") << QStringList {"dump", "0"} << -1ll << "0-FE";
+    QTest::newRow("dump of a large region")
+        << QStringList {"dump", "0", "FFF00"} << 1048576ll << "FFF00-FFFFE";
+    QTest::newRow("test range") << QStringList {"test", "0", "10", "2E"} << 256ll << "10-2E";
+    QTest::newRow("dump, odd first")
+        << QStringList {"dump", "0", "3"} << 256ll << "first 3 is odd: words start at even offsets";
+    QTest::newRow("test, odd last") << QStringList {"test", "0", "0", "11"} << 256ll
+                                    << "last 11 is odd: words start at even offsets";
+    QTest::newRow("dump, last below first")
+        << QStringList {"dump", "0", "20", "10"} << 256ll << "last 10 is below first 20";
+    QTest::newRow("dump, last past the end") << QStringList {"dump", "0", "0",
+        "100"} << 256ll << "last 100 is out of range: 0 to FE (region 3 holds 256 bytes)";
+    QTest::newRow("read, last word") << QStringList {"read", "0", "FE"} << 256ll << "FE-FE";
+    QTest::newRow("read, odd offset") << QStringList {"read", "0", "1B", "2"} << 256ll << "1B-1D";
+    QTest::newRow("read past the end") << QStringList {"read", "0",
+        "FF"} << 256ll << "offset FF is out of range: 0 to FE (region 3 holds 256 bytes)";
+    QTest::newRow("read, no size told")
+        << QStringList {"read", "0", "100"} << -1ll
+        << "offset 100 is out of range: 0 to FE (the card library tells no size of region 3)";
+    QTest::newRow("read count past the end")
+        << QStringList {"read", "0", "F0", "9"} << 256ll
+        << "count 9 reaches past the end: at most 8 words from F0 (region 3 holds 256 bytes)";
+    QTest::newRow("write values past the end")
+        << QStringList {"write", "0", "FC", "1", "2", "3"} << 256ll
+        << "the values reach past the end: at most 2 words from FC (region 3 holds 256 bytes)";
+    QTest::newRow("watch in a region of 2")
+        << QStringList {"watch", "--region", "2", "0", "0"} << 2ll << "0-0";
+    QTest::newRow("a region of one byte")
+        << QStringList {"dump", "--region", "4", "0"} << 1ll << "region 4 holds no whole word";
+}
+
+void TestCtlLogic::reachIsCheckedAgainstTheCard()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(qlonglong, regionSize);
+    QFETCH(QString, expected);
+    const ParsedArguments parsed = parseArguments(words(arguments));
+    QVERIFY2(parsed.invocation, parsed.error.c_str());
+    const CheckedReach checked = checkReach(
+        *parsed.invocation, regionSize < 0 ? std::nullopt : std::optional<uint64_t>(regionSize));
+    const QString got = checked.reach ? QString::fromStdString(hexText(checked.reach->first)) + "-"
+            + QString::fromStdString(hexText(checked.reach->last))
+                                      : QString::fromStdString(checked.error);
+    QCOMPARE(got, expected);
+}
+
+void TestCtlLogic::dumpTableShowsEightWordsARow_data()
+{
+    QTest::addColumn<qulonglong>("first");
+    QTest::addColumn<QList<int>>("values"); // -1: could not be read
+    QTest::addColumn<QStringList>("lines");
+
+    const QString head = "       0    2    4    6    8    A    C    E";
+    QTest::newRow("two whole rows")
+        << 0ull << QList<int> {0, 1, 2, 3, 4, 5, 6, 7, 0x1234, 9, 0xA, 0xB, 0xC, 0xD, 0xE, 0xFFFF}
+        << QStringList {head, "00: 0000 0001 0002 0003 0004 0005 0006 0007",
+               "10: 1234 0009 000A 000B 000C 000D 000E FFFF"};
+    QTest::newRow("failed words show ----")
+        << 0ull << QList<int> {0xBEEF, -1, -1, 0xFFFF, 1, 2, 3, 4}
+        << QStringList {head, "00: BEEF ---- ---- FFFF 0001 0002 0003 0004"};
+    QTest::newRow("starting and ending inside rows")
+        << 0x1Cull << QList<int> {0xAAAA, 0xBBBB, 0xCCCC}
+        << QStringList {head, "10:                               AAAA BBBB", "20: CCCC"};
+    QTest::newRow("wide offsets") << 0x1FFF0ull << QList<int> {1, 2, 3, 4, 5, 6, 7, 8, 9}
+                                  << QStringList {"          0    2    4    6    8    A    C    E",
+                                         "1FFF0: 0001 0002 0003 0004 0005 0006 0007 0008",
+                                         "20000: 0009"};
+    QTest::newRow("nothing") << 0ull << QList<int> {} << QStringList {};
+}
+
+void TestCtlLogic::dumpTableShowsEightWordsARow()
+{
+    QFETCH(qulonglong, first);
+    QFETCH(QList<int>, values);
+    QFETCH(QStringList, lines);
+    DumpWords dump {first, {}};
+    for (int value : values)
+        dump.words.push_back(value < 0 ? std::nullopt : std::optional<uint16_t>(value));
+    QCOMPARE(qlist(dumpTable(dump)), lines);
+}
+
+void TestCtlLogic::jsonLinesParseWhateverTheText_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("parsed");
+
+    QTest::newRow("plain") << QByteArray("no card") << "no card";
+    QTest::newRow("quotes and backslashes") << QByteArray("a \"b\" c\\d") << "a \"b\" c\\d";
+    QTest::newRow("control characters")
+        << QByteArray("line\nnext\ttab\x01") << "line\nnext\ttab\x01";
+    QTest::newRow("UTF-8 kept") << QByteArray("读卡失败") << "读卡失败";
+    QTest::newRow("broken UTF-8 replaced")
+        << QByteArray("bad \xff\xc3 end") << "bad \uFFFD\uFFFD end";
+    QTest::newRow("overlong form replaced") << QByteArray("\xc0\xaf") << "\uFFFD\uFFFD";
+}
+
+void TestCtlLogic::jsonLinesParseWhateverTheText()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QString, parsed);
+    JsonLine line;
+    line.number("card", 3).text("reason", text.toStdString()).boolean("ok", false).null("driver");
+    line.texts("suspects", {text.toStdString(), "x"});
+    const std::string out = line.str();
+    QVERIFY(out.find('\n') == std::string::npos);
+    QJsonParseError error {};
+    const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(out), &error);
+    QVERIFY2(error.error == QJsonParseError::NoError, out.c_str());
+    const QJsonObject object = document.object();
+    QCOMPARE(object.value("card").toInt(), 3);
+    QCOMPARE(object.value("reason").toString(), parsed);
+    QCOMPARE(object.value("ok"), QJsonValue(false));
+    QVERIFY(object.value("driver").isNull());
+    QCOMPARE(object.value("suspects").toArray().at(0).toString(), parsed);
+    QCOMPARE(object.keys(), (QStringList {"card", "driver", "ok", "reason", "suspects"}));
+}
+
+void TestCtlLogic::memoryTestNamesThePlantedFault_data()
+{
+    QTest::addColumn<StuckBits>("stuck");
+    QTest::addColumn<qulonglong>("tiedLines");
+    QTest::addColumn<qulonglong>("lowLines");
+    QTest::addColumn<qulonglong>("first");
+    QTest::addColumn<qulonglong>("last");
+    QTest::addColumn<QStringList>("suspects");
+
+    using Stuck = PlantedMemory::StuckBit;
+    QTest::newRow("sound") << StuckBits {} << 0ull << 0ull << 0ull << 0xFEull << QStringList {};
+    QTest::newRow("sound, part of the window")
+        << StuckBits {} << 0ull << 0ull << 0x20ull << 0x3Eull << QStringList {};
+    QTest::newRow("bit 3 stuck at 1 at 1A")
+        << StuckBits {Stuck {0x1A, 3, 1}} << 0ull << 0ull << 0ull << 0xFEull
+        << QStringList {"data bit D3 stuck at 1 at offset 1A"};
+    QTest::newRow("bit 15 stuck at 0 at 0")
+        << StuckBits {Stuck {0, 15, 0}} << 0ull << 0ull << 0ull << 0xFEull
+        << QStringList {"data bit D15 stuck at 0 at offset 0"};
+    QTest::newRow("bit 0 stuck at 1 at the last word")
+        << StuckBits {Stuck {0xFE, 0, 1}} << 0ull << 0ull << 0ull << 0xFEull
+        << QStringList {"data bit D0 stuck at 1 at offset FE"};
+    QTest::newRow("data line D7 stuck at 0")
+        << StuckBits {Stuck {std::nullopt, 7, 0}} << 0ull << 0ull << 0ull << 0xFEull
+        << QStringList {"data line D7 stuck at 0"};
+    QTest::newRow("A2 and A5 shorted")
+        << StuckBits {} << ((1ull << 2) | (1ull << 5)) << 0ull << 0ull << 0xFEull
+        << QStringList {"address lines A2 and A5 shorted"};
+    QTest::newRow("A1 and A7 shorted")
+        << StuckBits {} << ((1ull << 1) | (1ull << 7)) << 0ull << 0ull << 0xFEull
+        << QStringList {"address lines A1 and A7 shorted"};
+    QTest::newRow("A1 and A3 shorted, window above 0")
+        << StuckBits {} << ((1ull << 1) | (1ull << 3)) << 0ull << 0x40ull << 0x7Eull
+        << QStringList {"address lines A1 and A3 shorted"};
+    QTest::newRow("A4 stuck") << StuckBits {} << 0ull << (1ull << 4) << 0ull << 0xFEull
+                              << QStringList {"address line A4 stuck"};
+    QTest::newRow("lines shorted and a bit stuck")
+        << StuckBits {Stuck {0x66, 9, 1}} << ((1ull << 2) | (1ull << 6)) << 0ull << 0ull << 0xFEull
+        << QStringList {"data bit D9 stuck at 1 at offset 66", "address lines A2 and A6 shorted"};
+}
+
+void TestCtlLogic::memoryTestNamesThePlantedFault()
+{
+    QFETCH(StuckBits, stuck);
+    QFETCH(qulonglong, tiedLines);
+    QFETCH(qulonglong, lowLines);
+    QFETCH(qulonglong, first);
+    QFETCH(qulonglong, last);
+    QFETCH(QStringList, suspects);
+
+    PlantedMemory memory(256);
+    memory.stuckBits = stuck;
+    memory.tiedLines = tiedLines;
+    memory.lowLines = lowLines;
+    const TestRange range {first, last};
+    const TestOutcome outcome = runMemoryTest(memory, range, 1, [] { return false; }, {});
+    QVERIFY(!outcome.accessFailure);
+    QCOMPARE(outcome.faultCount == 0, suspects.isEmpty());
+    for (const Fault &fault : outcome.faults) {
+        QVERIFY(fault.offset >= first && fault.offset <= last);
+        QCOMPARE(fault.bits(), static_cast<uint16_t>(fault.written ^ fault.read));
+        QVERIFY(fault.bits() != 0);
+    }
+    QCOMPARE(qlist(diagnoseFaults(outcome.faults, range)), suspects);
+}
+
+void TestCtlLogic::memoryTestPutsTheContentsBack_data()
+{
+    QTest::addColumn<StuckBits>("stuck");
+    QTest::addColumn<int>("stopAfterAsks"); // -1: never
+    QTest::addColumn<int>("failFromCall"); // -1: never
+    QTest::addColumn<bool>("interrupted");
+    QTest::addColumn<bool>("accessFailed");
+    QTest::addColumn<bool>("restored");
+    QTest::addColumn<bool>("intact"); // every word reads as before
+
+    QTest::newRow("sound, to the end")
+        << StuckBits {} << -1 << -1 << false << false << true << true;
+    QTest::newRow("with faults, to the end") << StuckBits {PlantedMemory::StuckBit {0x10, 2, 1}}
+                                             << -1 << -1 << false << false << true << true;
+    QTest::newRow("stopped in the first pass")
+        << StuckBits {} << 200 << -1 << true << false << true << true;
+    QTest::newRow("stopped in the random fill")
+        << StuckBits {} << 700 << -1 << true << false << true << true;
+    QTest::newRow("stopped while saving: nothing written")
+        << StuckBits {} << 3 << -1 << true << false << false << true;
+    QTest::newRow("an access fails half-way")
+        << StuckBits {} << -1 << 3000 << false << true << false << false;
+    QTest::newRow("the first read fails: nothing written")
+        << StuckBits {} << -1 << 0 << false << true << false << true;
+}
+
+void TestCtlLogic::memoryTestPutsTheContentsBack()
+{
+    QFETCH(StuckBits, stuck);
+    QFETCH(int, stopAfterAsks);
+    QFETCH(int, failFromCall);
+    QFETCH(bool, interrupted);
+    QFETCH(bool, accessFailed);
+    QFETCH(bool, restored);
+    QFETCH(bool, intact);
+
+    PlantedMemory memory(256);
+    memory.stuckBits = stuck;
+    const std::vector<uint16_t> before = memory.readAll();
+    if (failFromCall >= 0)
+        memory.failFromCall = failFromCall;
+    int asks = 0;
+    const auto stop = [&] { return stopAfterAsks >= 0 && ++asks > stopAfterAsks; };
+    std::vector<std::pair<uint64_t, uint64_t>> progress;
+    const TestOutcome outcome = runMemoryTest(memory, {0, 0xFE}, 9, stop,
+        [&](uint64_t done, uint64_t total) { progress.emplace_back(done, total); });
+
+    QCOMPARE(outcome.interrupted, interrupted);
+    QCOMPARE(outcome.accessFailure.has_value(), accessFailed);
+    QCOMPARE(outcome.restored, restored);
+    memory.failFromCall.reset();
+    QCOMPARE(memory.readAll() == before, intact);
+    if (!interrupted && !accessFailed)
+        QCOMPARE(progress.back(), (std::pair<uint64_t, uint64_t>(5 * 128, 5 * 128)));
+}
+
+QTEST_APPLESS_MAIN(TestCtlLogic)
+#include "tst_ctllogic.moc"

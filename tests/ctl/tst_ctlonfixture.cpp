@@ -1,0 +1,175 @@
+// The built tarnwellctl on the real card library over a fixture tree: what
+// dump shows is the resource file's bytes, and write changes exactly the
+// bytes of its words, in the card asked about alone.
+#include "ctlrun.h"
+#include "fixturetree.h"
+
+#include <QDir>
+#include <QJsonObject>
+#include <QTest>
+
+class TestCtlOnFixture : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void dumpShowsTheFilesBytes_data();
+    void dumpShowsTheFilesBytes();
+    void writeChangesExactlyItsBytes_data();
+    void writeChangesExactlyItsBytes();
+    void testLeavesTheFileAsItWas();
+    void listTellsTheCardsApart();
+
+private:
+    QMap<QString, QString> environment() const
+    {
+        return {
+            {"LD_LIBRARY_PATH", REAL_LIBRARY_DIR}, {"VORDA_SYSFS_ROOT", m_tree->deviceFolder()}};
+    }
+
+    std::unique_ptr<FixtureTree> m_tree;
+    const QStringList m_cards {"0000:02:00.0", "0000:03:00.0"};
+};
+
+void TestCtlOnFixture::init()
+{
+    m_tree = std::make_unique<FixtureTree>();
+    m_tree->addPlxCard(m_cards[0], FixtureBarKind::Memory);
+    m_tree->addPlxCard(m_cards[1], FixtureBarKind::Io);
+    QVERIFY(m_tree->isValid());
+}
+
+void TestCtlOnFixture::dumpShowsTheFilesBytes_data()
+{
+    QTest::addColumn<int>("card");
+    QTest::addColumn<QStringList>("range");
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("last");
+    QTest::newRow("memory BAR, whole") << 0 << QStringList {} << 0 << 0xFE;
+    QTest::newRow("I/O BAR, whole") << 1 << QStringList {} << 0 << 0xFE;
+    QTest::newRow("memory BAR, inside rows") << 0 << QStringList {"1C", "32"} << 0x1C << 0x32;
+}
+
+void TestCtlOnFixture::dumpShowsTheFilesBytes()
+{
+    QFETCH(int, card);
+    QFETCH(QStringList, range);
+    QFETCH(int, first);
+    QFETCH(int, last);
+    const QString &address = m_cards[card];
+    const QStringList cardAndRange = QStringList {QString::number(card)} + range;
+
+    const CtlRun json = runCtl(QStringList {"dump", "--json"} + cardAndRange, environment());
+    QCOMPARE(json.status, 0);
+    const QList<QJsonObject> words = json.jsonLines();
+    QCOMPARE(words.size(), (last - first) / 2 + 1);
+    int offset = first;
+    for (const QJsonObject &word : words) {
+        QCOMPARE(word.value("offset").toInt(), offset);
+        QCOMPARE(word.value("value").toInt(),
+            int(FixtureTree::patternWord(address, 3, m_tree->filePosition(address, 3, offset))));
+        offset += 2;
+    }
+
+    // The table for people shows the same words.
+    const CtlRun table = runCtl(QStringList {"dump"} + cardAndRange, environment());
+    QCOMPARE(table.status, 0);
+    const QStringList rows = table.outLines().mid(1);
+    for (int at = first; at <= last; at += 2) {
+        const QString &row = rows.at((at - (first & ~0xF)) / 16);
+        const QString cell = row.mid(4 + (at % 16) / 2 * 5, 4);
+        const uint16_t word
+            = FixtureTree::patternWord(address, 3, m_tree->filePosition(address, 3, at));
+        QCOMPARE(cell, QStringLiteral("%1").arg(word, 4, 16, QLatin1Char('0')).toUpper());
+    }
+}
+
+void TestCtlOnFixture::writeChangesExactlyItsBytes_data()
+{
+    QTest::addColumn<int>("card");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<QList<int>>("values");
+    QTest::newRow("memory BAR, one word") << 0 << 0x10 << QList<int> {0xBEEF};
+    QTest::newRow("memory BAR, odd offset, words") << 0 << 0x1B << QList<int> {0x1234, 0x5678, 0};
+    QTest::newRow("I/O BAR, the last word") << 1 << 0xFE << QList<int> {0xA55A};
+}
+
+void TestCtlOnFixture::writeChangesExactlyItsBytes()
+{
+    QFETCH(int, card);
+    QFETCH(int, offset);
+    QFETCH(QList<int>, values);
+    QByteArray expected[2] = {m_tree->fileBytes(m_cards[0], 3), m_tree->fileBytes(m_cards[1], 3)};
+    QStringList arguments {"write", "--verify", QString::number(card), QString::number(offset, 16)};
+    qint64 at = m_tree->filePosition(m_cards[card], 3, offset);
+    for (int value : values) {
+        arguments << QString::number(value, 16);
+        expected[card][at] = char(value & 0xFF);
+        expected[card][at + 1] = char(value >> 8);
+        at += 2;
+    }
+    const CtlRun run = runCtl(arguments, environment());
+    QCOMPARE(run.status, 0);
+    QCOMPARE(m_tree->fileBytes(m_cards[0], 3), expected[0]);
+    QCOMPARE(m_tree->fileBytes(m_cards[1], 3), expected[1]);
+}
+
+void TestCtlOnFixture::testLeavesTheFileAsItWas()
+{
+    const QByteArray before = m_tree->fileBytes(m_cards[0], 3);
+    const CtlRun run = runCtl({"test", "--yes", "0"}, environment());
+    QCOMPARE(run.status, 0);
+    QCOMPARE(
+        run.outLines().last(), QStringLiteral("PASS: no fault in 128 words; contents put back"));
+    QCOMPARE(m_tree->fileBytes(m_cards[0], 3), before);
+}
+
+// What the kernel shows of each device beside the fixture's files: card 0 in slot 3 and bound to
+// a driver, with its own subsystem IDs; card 1 in no slot, with none of those files.
+void TestCtlOnFixture::listTellsTheCardsApart()
+{
+    auto write = [](const QString &path, const QByteArray &text) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(text), text.size());
+    };
+    const QString card0 = m_tree->devicePath(m_cards[0]);
+    write(card0 + "/subsystem_vendor", "0x10b5\n");
+    write(card0 + "/subsystem_device", "0x2905\n");
+    write(card0 + "/revision", "0x02\n");
+    QVERIFY(QDir().mkpath(m_tree->rootFolder() + "/bus/pci/slots/3"));
+    QVERIFY(QDir().mkpath(m_tree->rootFolder() + "/bus/pci/slots/7"));
+    write(m_tree->rootFolder() + "/bus/pci/slots/7/address", "0000:05:00\n");
+    write(m_tree->rootFolder() + "/bus/pci/slots/3/address", "0000:02:00\n");
+    m_tree->bindDriver(m_cards[0], "uio_pci_generic");
+    QVERIFY(m_tree->isValid());
+
+    const CtlRun plain = runCtl({"list"}, environment());
+    QCOMPARE(plain.status, 0);
+    QCOMPARE(plain.outLines(),
+        (QStringList {"card 0: 0000:02:00.0, slot 3, subsystem 10b5:2905, revision 02, resource "
+                      "files, region 3 memory 256 bytes, decoding off, driver uio_pci_generic",
+            "card 1: 0000:03:00.0, resource files, region 3 io 256 bytes, decoding off, no driver",
+            "library: " REAL_LIBRARY_DIR "/libvorda.so"}));
+
+    const CtlRun json = runCtl({"--json", "--region", "1", "list"}, environment());
+    QCOMPARE(json.status, 0);
+    const QList<QJsonObject> cards = json.jsonLines();
+    QCOMPARE(cards.size(), 2);
+    QCOMPARE(cards[0].value("address").toString(), m_cards[0]);
+    QCOMPARE(cards[0].value("slot").toString(), QStringLiteral("3"));
+    QCOMPARE(cards[0].value("subsystem").toString(), QStringLiteral("10b5:2905"));
+    QCOMPARE(cards[0].value("driver").toString(), QStringLiteral("uio_pci_generic"));
+    QCOMPARE(cards[1].value("address").toString(), m_cards[1]);
+    QVERIFY(cards[1].value("slot").isNull());
+    QCOMPARE(cards[1].value("driver").toString(), QString());
+    for (const QJsonObject &card : cards) {
+        QCOMPARE(card.value("method").toString(), QStringLiteral("resource files"));
+        QCOMPARE(card.value("kind").toString(), QStringLiteral("io"));
+        QCOMPARE(card.value("size").toInt(), 0x80);
+        QCOMPARE(card.value("decoding"), QJsonValue(false));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestCtlOnFixture)
+#include "tst_ctlonfixture.moc"

@@ -1,0 +1,581 @@
+// The built tarnwellctl on the simulated card library: each command's
+// output, exit status and reasons; the --json lines through a JSON parser;
+// the memory test on planted faults, and the contents it puts back, also
+// when interrupted half-way.
+#include "ctlrun.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <chrono>
+#include <csignal>
+#include <thread>
+
+using Environment = QMap<QString, QString>;
+
+class TestCtlOnSim : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void commandsSayAndExitAsTold_data();
+    void commandsSayAndExitAsTold();
+    void jsonLinesCarryTheFields_data();
+    void jsonLinesCarryTheFields();
+    void dumpMarksEveryWordOfAFailingCardAndTellsWhyOnce();
+    void testPutsTheContentsBack_data();
+    void testPutsTheContentsBack();
+    void onATerminalTheTestAsksAndShowsItsProgress_data();
+    void onATerminalTheTestAsksAndShowsItsProgress();
+    void inAPipeTheTestShowsNoProgress();
+    void benchScriptRunsUnattended_data();
+    void benchScriptRunsUnattended();
+    void testInterruptedHalfWayPutsTheContentsBack_data();
+    void testInterruptedHalfWayPutsTheContentsBack();
+
+private:
+    QTemporaryDir m_folder;
+    QString m_brokenLibraryFolder;
+    QString m_fiveFunctionsFolder;
+};
+
+namespace {
+
+// A simulated card's region 3 as the library fills it at start.
+uint16_t simWord(int card, int offset)
+{
+    const int mark = (card + 1) << 4;
+    return static_cast<uint16_t>((offset ^ mark) | ((offset + 1) ^ mark) << 8);
+}
+
+QString hex4(uint16_t word)
+{
+    return QStringLiteral("%1").arg(word, 4, 16, QLatin1Char('0')).toUpper();
+}
+
+QStringList simDump(int card)
+{
+    QStringList lines {"       0    2    4    6    8    A    C    E"};
+    for (int row = 0; row < 256; row += 16) {
+        QString line = QStringLiteral("%1:").arg(row, 2, 16, QLatin1Char('0')).toUpper();
+        for (int offset = row; offset < row + 16; offset += 2)
+            line += " " + hex4(simWord(card, offset));
+        lines << line;
+    }
+    return lines;
+}
+
+Environment simCards(Environment more = {})
+{
+    more.insert("LD_LIBRARY_PATH", SIM_LIBRARY_DIR);
+    return more;
+}
+
+struct TraceCall
+{
+    QString function;
+    QList<int> numbers; // the arguments, then the result where there is one
+};
+
+QList<TraceCall> readTrace(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QList<TraceCall> calls;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        const QList<QByteArray> words = line.split(' ');
+        if (words.size() < 2)
+            continue;
+        TraceCall call {QString::fromLatin1(words[0]), {}};
+        for (const QByteArray &word : words.mid(1))
+            if (word != "->" && word != "handle")
+                call.numbers << word.toInt();
+        calls << call;
+    }
+    return calls;
+}
+
+// From a trace of one test: the words saved before the first write, and for
+// each offset the word written last. Fails the test where a saved word was
+// not written back last.
+void checkPutBack(const QList<TraceCall> &calls, int words)
+{
+    QMap<int, int> saved;
+    QMap<int, int> lastWritten;
+    bool writing = false;
+    for (const TraceCall &call : calls) {
+        if (call.function == "PLX9052_WriteWord") {
+            writing = true;
+            lastWritten[call.numbers[2]] = call.numbers[3] & 0xFFFF;
+        } else if (call.function == "PLX9052_ReadWord" && !writing) {
+            saved[call.numbers[2]] = call.numbers[3] & 0xFFFF;
+        }
+    }
+    QCOMPARE(saved.size(), words);
+    QCOMPARE(lastWritten, saved);
+}
+
+} // namespace
+
+void TestCtlOnSim::initTestCase()
+{
+    QVERIFY(m_folder.isValid());
+    m_brokenLibraryFolder = m_folder.filePath("broken");
+    QVERIFY(QDir().mkpath(m_brokenLibraryFolder));
+    QFile broken(m_brokenLibraryFolder + "/libvorda.so");
+    QVERIFY(broken.open(QIODevice::WriteOnly));
+    broken.write("not a shared library\n");
+    m_fiveFunctionsFolder = m_folder.filePath("five");
+    QVERIFY(QDir().mkpath(m_fiveFunctionsFolder));
+    QVERIFY(QFile::link(FIVEFUNCTIONS_LIBRARY, m_fiveFunctionsFolder + "/libvorda.so"));
+}
+
+void TestCtlOnSim::commandsSayAndExitAsTold_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<Environment>("environment");
+    QTest::addColumn<int>("status");
+    // Exactly these lines; a line "~RE" matches RE, a last "..." lets more follow.
+    QTest::addColumn<QStringList>("out");
+    QTest::addColumn<QString>("err"); // contained in stderr; empty: no tarnwellctl line
+
+    const QString library = SIM_LIBRARY_DIR "/libvorda.so";
+    const QString line0 = "card 0: sim:0, simulated, region 3 memory 256 bytes, decoding on";
+    const QString line1 = "card 1: sim:1, simulated, region 3 memory 256 bytes, decoding on";
+    QTest::newRow("list") << QStringList {"list"} << simCards() << 0
+                          << QStringList {line0, line1, "library: " + library} << "";
+    QTest::newRow("list, other region")
+        << QStringList {"list", "--region", "2"} << simCards() << 0
+        << QStringList {"card 0: sim:0, simulated, no region 2",
+               "card 1: sim:1, simulated, no region 2", "library: " + library}
+        << "";
+    QTest::newRow("list, no card") << QStringList {"list"} << simCards({{"VORDA_SIM_CARDS", "0"}})
+                                   << 0 << QStringList {"library: " + library} << "";
+    QTest::newRow("read one word") << QStringList {"read", "0", "1A"} << simCards() << 0
+                                   << QStringList {hex4(simWord(0, 0x1A))} << "";
+    QTest::newRow("read words of card 1, odd offset")
+        << QStringList {"read", "1", "0x1b", "3"} << simCards() << 0
+        << QStringList {"1B: " + hex4(simWord(1, 0x1B)), "1D: " + hex4(simWord(1, 0x1D)),
+               "1F: " + hex4(simWord(1, 0x1F))}
+        << "";
+    QTest::newRow("read past the region")
+        << QStringList {"read", "0", "FF"} << simCards() << 2 << QStringList {}
+        << "offset FF is out of range: 0 to FE (region 3 holds 256 bytes)";
+    QTest::newRow("read a card not counted")
+        << QStringList {"read", "2", "0"} << simCards() << 2 << QStringList {}
+        << "card 2 is out of range: 0 to 1 (2 cards counted)";
+    QTest::newRow("read a region the card lacks") << QStringList {"read", "--region", "4", "0",
+        "0"} << simCards() << 2 << QStringList {} << "region 4: card 0 has no such region";
+    QTest::newRow("read on a failing card")
+        << QStringList {"read", "1", "0"} << simCards({{"VORDA_SIM_FAIL_ACCESS", "1"}}) << 1
+        << QStringList {"----"} << "simulated card 1: every access fails (VORDA_SIM_FAIL_ACCESS)";
+    QTest::newRow("open fails") << QStringList {"read", "1", "0"}
+                                << simCards({{"VORDA_SIM_FAIL_OPEN", "1"}}) << 1 << QStringList {}
+                                << "cannot open card 1";
+    QTest::newRow("open fails, card named in hexadecimal")
+        << QStringList {"dump", "B"}
+        << simCards({{"VORDA_SIM_CARDS", "12"}, {"VORDA_SIM_FAIL_OPEN", "11"}}) << 1
+        << QStringList {} << "cannot open card B\n";
+    QTest::newRow("list of twelve, numbered in hexadecimal")
+        << QStringList {"list"} << simCards({{"VORDA_SIM_CARDS", "12"}}) << 0
+        << QStringList {"~^card 0: sim:0, .*", "~^card 1: .*", "~^card 2: .*", "~^card 3: .*",
+               "~^card 4: .*", "~^card 5: .*", "~^card 6: .*", "~^card 7: .*", "~^card 8: .*",
+               "~^card 9: .*", "~^card A: sim:10, .*", "~^card B: sim:11, .*", "~^library: .*"}
+        << "";
+    QTest::newRow("write, verified") << QStringList {"write", "--verify", "0", "10", "BEEF", "1"}
+                                     << simCards() << 0 << QStringList {} << "";
+    QTest::newRow("write, verify finds a stuck bit")
+        << QStringList {"write", "--verify", "0", "10", "0", "0"}
+        << simCards({{"VORDA_SIM_STUCK_BIT", "0x12:0:1"}}) << 1 << QStringList {}
+        << "offset 12: wrote 0000, read back 0001";
+    QTest::newRow("write, unverified, stuck bit unseen")
+        << QStringList {"write", "0", "12", "0"} << simCards({{"VORDA_SIM_STUCK_BIT", "0x12:0:1"}})
+        << 0 << QStringList {} << "";
+    QTest::newRow("write on a failing card")
+        << QStringList {"write", "1", "0", "1"} << simCards({{"VORDA_SIM_FAIL_ACCESS", "1"}}) << 1
+        << QStringList {} << "every access fails";
+    QTest::newRow("dump card 0") << QStringList {"dump", "0"} << simCards() << 0 << simDump(0)
+                                 << "";
+    QTest::newRow("dump card 1, one row") << QStringList {"dump", "1", "20", "2E"} << simCards()
+                                          << 0 << simDump(1).mid(0, 1) + simDump(1).mid(3, 1) << "";
+    QTest::newRow("dump, odd first")
+        << QStringList {"dump", "0", "1"} << simCards() << 2 << QStringList {} << "first 1 is odd";
+    QTest::newRow("test, sound card")
+        << QStringList {"test", "--yes", "0"} << simCards() << 0
+        << QStringList {"test of every word from 0 to FE of region 3 (128 words)",
+               "PASS: no fault in 128 words; contents put back"}
+        << "";
+    QTest::newRow("test, bit 3 stuck at 1 at 1A")
+        << QStringList {"test", "--yes", "0"} << simCards({{"VORDA_SIM_STUCK_BIT", "0x1A:3:1"}})
+        << 1
+        << QStringList {"test of every word from 0 to FE of region 3 (128 words)",
+               "fault at 1A: wrote 0001, read 0009, bits 0008 (walking ones)", "~^fault at 1A: .*",
+               "~^fault at 1A: .*", "~^fault at 1A: .*", "~^fault at 1A: .*", "~^fault at 1A: .*",
+               "~^fault at 1A: .*", "~^fault at 1A: .*", "~^fault at 1A: .*", "~^fault at 1A: .*",
+               "~^fault at 1A: .*", "~^fault at 1A: .*", "~^fault at 1A: .*", "~^fault at 1A: .*",
+               "~^fault at 1A: .*", "fault at 1A: wrote FFF7, read FFFF, bits 0008 (walking zeros)",
+               "... and 1 more", "suspect: data bit D3 stuck at 1 at offset 1A",
+               "FAIL: 17 faults in 128 words; contents put back"}
+        << "";
+    QTest::newRow("test, A2 and A5 shorted, part of the window")
+        << QStringList {"test", "--yes", "1", "40", "7E"}
+        << simCards({{"VORDA_SIM_SHORTED_LINES", "2:5"}}) << 1
+        << QStringList {"test of every word from 40 to 7E of region 3 (32 words)",
+               "fault at 40: wrote 0040, read 0060, bits 0020 (own offset)"}
+            + QStringList(15, "~^fault at .*")
+            + QStringList {"~^\\.\\.\\. and \\d+ more$", "suspect: address lines A2 and A5 shorted",
+                "~^FAIL: \\d+ faults in 32 words; contents put back$"}
+        << "";
+    QTest::newRow("test without a terminal nor --yes")
+        << QStringList {"test", "0"} << simCards() << 2 << QStringList {} << "give --yes";
+    QTest::newRow("watch, one line")
+        << QStringList {"watch", "0", "1A", "--count", "1"} << simCards() << 0
+        << QStringList {"~^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}Z 1A: 0B0A$"} << "";
+    QTest::newRow("a library that cannot be loaded")
+        << QStringList {"list"} << Environment {{"LD_LIBRARY_PATH", "@BROKEN@"}} << 2
+        << QStringList {} << "Cannot load the card library @BROKEN@/libvorda.so";
+    QTest::newRow("a library of the five functions alone: list")
+        << QStringList {"list"} << Environment {{"LD_LIBRARY_PATH", "@FIVE@"}} << 0
+        << QStringList {"card 0: the card library describes no card", "library: @FIVE@/libvorda.so"}
+        << "";
+    QTest::newRow("a library of the five functions alone: read, the window's range")
+        << QStringList {"read", "0", "FE"} << Environment {{"LD_LIBRARY_PATH", "@FIVE@"}} << 0
+        << QStringList {"1234"} << "";
+    QTest::newRow("a library of the five functions alone: past the window's range")
+        << QStringList {"read", "0", "100"} << Environment {{"LD_LIBRARY_PATH", "@FIVE@"}} << 2
+        << QStringList {}
+        << "offset 100 is out of range: 0 to FE (the card library tells no size of region 3)";
+    QTest::newRow("usage error")
+        << QStringList {"frobnicate"} << simCards() << 2 << QStringList {}
+        << "unknown command frobnicate\nTry 'tarnwellctl --help' for more.";
+    QTest::newRow("help") << QStringList {"--help"} << simCards() << 0
+                          << QStringList {"~^Usage: tarnwellctl .*", "..."} << "";
+    QTest::newRow("version") << QStringList {"--version"} << simCards() << 0
+                             << QStringList {"~^tarnwellctl \\d+\\.\\d+\\.\\d+$"} << "";
+}
+
+void TestCtlOnSim::commandsSayAndExitAsTold()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(Environment, environment);
+    QFETCH(int, status);
+    QFETCH(QStringList, out);
+    QFETCH(QString, err);
+    for (QString &value : environment)
+        value.replace("@BROKEN@", m_brokenLibraryFolder).replace("@FIVE@", m_fiveFunctionsFolder);
+    err.replace("@BROKEN@", m_brokenLibraryFolder);
+    for (QString &line : out)
+        line.replace("@FIVE@", m_fiveFunctionsFolder);
+
+    const CtlRun run = runCtl(arguments, environment);
+    QCOMPARE(run.status, status);
+    const QStringList lines = run.outLines();
+    const bool more = !out.isEmpty() && out.last() == "...";
+    if (more)
+        out.removeLast();
+    QVERIFY2(more ? lines.size() > out.size() : lines.size() == out.size(), run.out.constData());
+    const QStringList compared = lines.mid(0, out.size());
+    for (int i = 0; i < out.size(); ++i) {
+        if (out[i].startsWith('~'))
+            QVERIFY2(QRegularExpression(out[i].mid(1)).match(compared[i]).hasMatch(),
+                qPrintable(compared[i]));
+        else
+            QCOMPARE(compared[i], out[i]);
+    }
+    const QString errors = QString::fromUtf8(run.err);
+    if (err.isEmpty())
+        QVERIFY2(!errors.contains("tarnwellctl:"), qPrintable(errors));
+    else
+        QVERIFY2(errors.contains(err), qPrintable(errors));
+}
+
+void TestCtlOnSim::jsonLinesCarryTheFields_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<Environment>("environment");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<QStringList>("fields"); // every line has these
+
+    const QStringList access {"card", "address", "region", "time", "offset"};
+    QTest::newRow("list") << QStringList {"--json", "list"} << simCards() << 0 << 2
+                          << QStringList {"card", "address", "slot", "subsystem", "revision",
+                                 "method", "region", "kind", "size", "decoding", "driver",
+                                 "library", "time"};
+    QTest::newRow("read") << QStringList {"read", "--json", "0", "10", "4"} << simCards() << 0 << 4
+                          << access + QStringList {"value"};
+    QTest::newRow("read, failing")
+        << QStringList {"read", "--json", "1", "10", "2"}
+        << simCards({{"VORDA_SIM_FAIL_ACCESS", "1"}}) << 1 << 2 << access + QStringList {"reason"};
+    QTest::newRow("write, verified") << QStringList {"write", "--json", "--verify", "0", "0", "1",
+        "2"} << simCards() << 0 << 2 << access + QStringList {"value", "read", "ok"};
+    QTest::newRow("dump") << QStringList {"dump", "--json", "0"} << simCards() << 0 << 128
+                          << access + QStringList {"value"};
+    QTest::newRow("test, stuck bit") << QStringList {"test", "--json", "--yes", "0"}
+                                     << simCards({{"VORDA_SIM_STUCK_BIT", "0x1A:3:1"}}) << 1 << 18
+                                     << QStringList {"card", "address", "region", "time"};
+    QTest::newRow("watch") << QStringList {"watch", "--json", "0", "0", "--count", "1"}
+                           << simCards() << 0 << 1 << access + QStringList {"value"};
+}
+
+void TestCtlOnSim::jsonLinesCarryTheFields()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(Environment, environment);
+    QFETCH(int, status);
+    QFETCH(int, lines);
+    QFETCH(QStringList, fields);
+
+    const CtlRun run = runCtl(arguments, environment);
+    QCOMPARE(run.status, status);
+    const QList<QJsonObject> objects = run.jsonLines();
+    QCOMPARE(objects.size(), lines);
+    for (const QJsonObject &object : objects) {
+        for (const QString &field : fields)
+            QVERIFY2(object.contains(field), qPrintable(field));
+        QVERIFY(QRegularExpression("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}Z$")
+                    .match(object.value("time").toString())
+                    .hasMatch());
+    }
+    const QString command = arguments.filter(QRegularExpression("^[a-z]+$")).first();
+    if (command == "read" || command == "dump") {
+        const int card = objects.first().value("card").toInt();
+        for (const QJsonObject &object : objects) {
+            QCOMPARE(object.value("address").toString(), QStringLiteral("sim:%1").arg(card));
+            QCOMPARE(object.value("region").toInt(), 3);
+            if (object.contains("value"))
+                QCOMPARE(object.value("value").toInt(),
+                    int(simWord(card, object.value("offset").toInt())));
+        }
+    }
+    if (command == "test") {
+        const QJsonObject summary = objects.last();
+        QCOMPARE(summary.value("result").toString(), QStringLiteral("fail"));
+        QCOMPARE(summary.value("faults").toInt(), 17);
+        QCOMPARE(summary.value("restored").toBool(), true);
+        QCOMPARE(summary.value("suspects").toArray().toVariantList(),
+            QVariantList {"data bit D3 stuck at 1 at offset 1A"});
+        for (const QJsonObject &fault : objects.mid(0, objects.size() - 1)) {
+            QCOMPARE(fault.value("offset").toInt(), 0x1A);
+            QCOMPARE(fault.value("bits").toInt(), 8);
+            QCOMPARE(fault.value("written").toInt() ^ fault.value("read").toInt(), 8);
+        }
+    }
+    if (command == "list") {
+        QCOMPARE(objects[1].value("address").toString(), QStringLiteral("sim:1"));
+        QCOMPARE(objects[1].value("method").toString(), QStringLiteral("simulated"));
+        QCOMPARE(objects[1].value("size").toInt(), 256);
+        QCOMPARE(objects[1].value("decoding").toBool(), true);
+        QCOMPARE(
+            objects[1].value("library").toString(), QStringLiteral(SIM_LIBRARY_DIR "/libvorda.so"));
+    }
+}
+
+void TestCtlOnSim::dumpMarksEveryWordOfAFailingCardAndTellsWhyOnce()
+{
+    const CtlRun run = runCtl({"dump", "1"}, simCards({{"VORDA_SIM_FAIL_ACCESS", "1"}}));
+    QCOMPARE(run.status, 1);
+    const QStringList lines = run.outLines();
+    QCOMPARE(lines.size(), 17);
+    for (const QString &line : lines.mid(1))
+        QCOMPARE(line.mid(3), QStringLiteral(" ---- ---- ---- ---- ---- ---- ---- ----"));
+    const QString reason
+        = "tarnwellctl: simulated card 1: every access fails (VORDA_SIM_FAIL_ACCESS)\n";
+    QCOMPARE(QString::fromUtf8(run.err).count(reason), 1);
+}
+
+void TestCtlOnSim::testPutsTheContentsBack_data()
+{
+    QTest::addColumn<Environment>("environment");
+    QTest::addColumn<int>("status");
+    QTest::newRow("sound card") << Environment {} << 0;
+    QTest::newRow("stuck bit") << Environment {{"VORDA_SIM_STUCK_BIT", "0x40:15:0"}} << 1;
+    QTest::newRow("shorted lines") << Environment {{"VORDA_SIM_SHORTED_LINES", "1:6"}} << 1;
+}
+
+void TestCtlOnSim::testPutsTheContentsBack()
+{
+    QFETCH(Environment, environment);
+    QFETCH(int, status);
+    const QString trace
+        = m_folder.filePath(QStringLiteral("trace-%1").arg(QTest::currentDataTag()));
+    environment.insert("VORDA_SIM_TRACE", trace);
+    const CtlRun run = runCtl({"test", "--yes", "0"}, simCards(environment));
+    QCOMPARE(run.status, status);
+    QVERIFY(run.outLines().last().endsWith("; contents put back"));
+    checkPutBack(readTrace(trace), 128);
+}
+
+// script(1) gives the program a terminal of its own and types the answer into it.
+void TestCtlOnSim::onATerminalTheTestAsksAndShowsItsProgress_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<int>("status");
+    QTest::newRow("no: nothing written") << QByteArray("n\n") << 1;
+    QTest::newRow("yes: the test runs") << QByteArray("y\n") << 0;
+}
+
+void TestCtlOnSim::onATerminalTheTestAsksAndShowsItsProgress()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(int, status);
+    const QString trace
+        = m_folder.filePath(QStringLiteral("trace-%1").arg(QTest::currentDataTag()));
+    QProcessEnvironment system = QProcessEnvironment::systemEnvironment();
+    system.insert("LD_LIBRARY_PATH", SIM_LIBRARY_DIR);
+    system.insert("VORDA_SIM_TRACE", trace);
+    QProcess terminal;
+    terminal.setProcessEnvironment(system);
+    terminal.start("script", {"-qec", QStringLiteral(TARNWELLCTL " test 0"), "/dev/null"});
+    QVERIFY(terminal.waitForStarted());
+    terminal.write(answer);
+    terminal.closeWriteChannel();
+    QVERIFY(terminal.waitForFinished(60000));
+    QCOMPARE(terminal.exitCode(), status);
+    const QByteArray seen = terminal.readAllStandardOutput();
+    QVERIFY2(seen.contains("test writes every word from 0 to FE of region 3 and puts its contents "
+                           "back at the end. Go on? [y/N] "),
+        seen.constData());
+    int writes = 0;
+    for (const TraceCall &call : readTrace(trace))
+        writes += call.function == "PLX9052_WriteWord";
+    if (status == 0) {
+        QVERIFY2(seen.contains("] 100%") && seen.contains("\r["), seen.constData());
+        QVERIFY(seen.contains("PASS: no fault in 128 words; contents put back"));
+        QVERIFY(writes > 0);
+    } else {
+        QVERIFY(!seen.contains("%"));
+        QCOMPARE(writes, 0);
+    }
+}
+
+void TestCtlOnSim::inAPipeTheTestShowsNoProgress()
+{
+    const CtlRun run = runCtl({"test", "--yes", "0"}, simCards());
+    QCOMPARE(run.status, 0);
+    QVERIFY2(!run.err.contains('\r') && !run.err.contains('%'), run.err.constData());
+    QVERIFY(!run.out.contains('\r'));
+}
+
+void TestCtlOnSim::benchScriptRunsUnattended_data()
+{
+    QTest::addColumn<Environment>("environment");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("written"); // the script got to its write
+    QTest::newRow("sound cards") << Environment {} << 0 << true;
+    QTest::newRow("a bit stuck: the test fails the script")
+        << Environment {{"VORDA_SIM_STUCK_BIT", "0x10:0:0"}} << 1 << false;
+}
+
+// The administrator's guide's bench script, as a script runs it: no terminal, set -e, one log.
+void TestCtlOnSim::benchScriptRunsUnattended()
+{
+    QFETCH(Environment, environment);
+    QFETCH(int, status);
+    QFETCH(bool, written);
+    const QString log
+        = m_folder.filePath(QStringLiteral("log-%1.json").arg(QTest::currentDataTag()));
+    const QString script
+        = QStringLiteral("set -e\n"
+                         "tarnwellctl --json list >'%1'\n"
+                         "tarnwellctl --json dump 0 >>'%1'\n"
+                         "tarnwellctl --json test --yes 0 >>'%1'\n"
+                         "tarnwellctl --json write --verify 0 10 AA55 55AA >>'%1'\n")
+              .arg(log);
+    QProcessEnvironment system = QProcessEnvironment::systemEnvironment();
+    system.insert("LD_LIBRARY_PATH", SIM_LIBRARY_DIR);
+    system.insert("PATH", QFileInfo(TARNWELLCTL).path() + ":" + system.value("PATH"));
+    for (auto entry = environment.begin(); entry != environment.end(); ++entry)
+        system.insert(entry.key(), entry.value());
+    QProcess bash;
+    bash.setProcessEnvironment(system);
+    bash.start("bash", {"-c", script});
+    bash.closeWriteChannel();
+    QVERIFY(bash.waitForFinished(60000));
+    QCOMPARE(bash.exitCode(), status);
+
+    QFile file(log);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    CtlRun logged;
+    logged.out = file.readAll();
+    const QList<QJsonObject> objects = logged.jsonLines();
+    // Two cards, 128 words, a line per fault and the test's summary, then two words written.
+    int faults = 0;
+    for (const QJsonObject &object : objects)
+        faults += object.contains("pass");
+    QCOMPARE(objects.size(), 2 + 128 + faults + 1 + (written ? 2 : 0));
+    const QJsonObject summary = objects.at(2 + 128 + faults);
+    QCOMPARE(summary.value("result").toString(), status == 0 ? "pass" : "fail");
+    QCOMPARE(summary.value("faults").toInt(), faults);
+    QCOMPARE(faults > 0, status != 0);
+    if (written)
+        QCOMPARE(objects.last().value("ok"), QJsonValue(true));
+}
+
+void TestCtlOnSim::testInterruptedHalfWayPutsTheContentsBack_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGINT") << int(SIGINT);
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGHUP, the terminal gone") << int(SIGHUP);
+}
+
+// The test is slowed by the simulated bus, stopped with SIGSTOP once the
+// trace shows it writing, checked to be half-way while it cannot move,
+// then sent the signal and let go: no timing decides the outcome.
+void TestCtlOnSim::testInterruptedHalfWayPutsTheContentsBack()
+{
+    QFETCH(int, signal);
+    const QString trace
+        = m_folder.filePath(QStringLiteral("trace-%1").arg(QTest::currentDataTag()));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("LD_LIBRARY_PATH", SIM_LIBRARY_DIR);
+    environment.insert("VORDA_SIM_TRACE", trace);
+    environment.insert("VORDA_SIM_DELAY_US", "50");
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(TARNWELLCTL, {"test", "--yes", "0"});
+    QVERIFY(process.waitForStarted());
+    process.closeWriteChannel();
+
+    auto writes = [](const QList<TraceCall> &calls) {
+        int count = 0;
+        for (const TraceCall &call : calls)
+            count += call.function == "PLX9052_WriteWord";
+        return count;
+    };
+    while (writes(readTrace(trace)) < 200 && process.state() == QProcess::Running)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    const auto pid = static_cast<pid_t>(process.processId());
+    QVERIFY(::kill(pid, SIGSTOP) == 0);
+    // Stopped (the trace is flushed line by line): it holds all it will
+    // until SIGCONT. Half-way: no pass of the last has ended.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const QList<TraceCall> whenStopped = readTrace(trace);
+    const int testWrites = 128 * 32 * 2 + 128 * 3;
+    QVERIFY2(writes(whenStopped) < testWrites, "the test had ended before it was stopped");
+    QVERIFY(::kill(pid, signal) == 0);
+    QVERIFY(::kill(pid, SIGCONT) == 0);
+    QVERIFY(process.waitForFinished(60000));
+
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 1);
+    QCOMPARE(
+        QString::fromUtf8(process.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts).last(),
+        QStringLiteral("INTERRUPTED: contents put back"));
+    const QList<TraceCall> calls = readTrace(trace);
+    checkPutBack(calls, 128);
+    // It stopped at the next word: at most the rest of one word's sixteen
+    // patterns, then the 128 words put back.
+    QVERIFY(writes(calls) <= writes(whenStopped) + 16 + 128);
+    QCOMPARE(calls.last().function, QStringLiteral("PLX9052_Close"));
+}
+
+QTEST_GUILESS_MAIN(TestCtlOnSim)
+#include "tst_ctlonsim.moc"

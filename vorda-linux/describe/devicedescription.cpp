@@ -1,0 +1,108 @@
+#include "devicedescription.h"
+
+#include "deviceidentity.h"
+#include "devicelink.h"
+#include "methodtable.h"
+#include "resourcetable.h"
+#include "textfile.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <system_error>
+
+namespace {
+
+// An ID file's "0x10b5\n" as its number.
+std::optional<unsigned long> idFile(const std::filesystem::path &file)
+{
+    std::string text;
+    if (readTextFile(file, text) != 0)
+        return std::nullopt;
+    char *end = nullptr;
+    const unsigned long value = std::strtoul(text.c_str(), &end, 16);
+    if (end == text.c_str() || (*end != '\0' && *end != '\n') || value > 0xFFFF)
+        return std::nullopt;
+    return value;
+}
+
+std::string hexDigits(unsigned long value, int width)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%0*lx", width, value);
+    return text;
+}
+
+// The slot whose `address` file holds the device's "dddd:bb:dd"; the kernel
+// names slots for the device number, whatever the function.
+std::optional<std::string> slotOf(const std::string &address, const std::filesystem::path &slots)
+{
+    const std::size_t dot = address.rfind('.');
+    if (dot == std::string::npos)
+        return std::nullopt;
+    const std::string device = address.substr(0, dot);
+    std::error_code error;
+    std::filesystem::directory_iterator entries(slots, error);
+    for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
+        std::string text;
+        if (readTextFile(entries->path() / "address", text) != 0)
+            continue;
+        if (text == device || text == device + "\n")
+            return entries->path().filename().string();
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::string describeDevice(const std::filesystem::path &deviceFolder,
+    const std::filesystem::path &slotsFolder, std::span<const AccessMethod> methods)
+{
+    const std::string address = deviceFolder.filename().string();
+    std::string text = "address=" + address + "\n";
+    if (const std::optional<std::string> slot = slotOf(address, slotsFolder))
+        text += "slot=" + *slot + "\n";
+    const std::optional<unsigned long> subsystemVendor = idFile(deviceFolder / "subsystem_vendor");
+    const std::optional<unsigned long> subsystemDevice = idFile(deviceFolder / "subsystem_device");
+    if (subsystemVendor && subsystemDevice)
+        text += "subsystem=" + hexDigits(*subsystemVendor, 4) + ":" + hexDigits(*subsystemDevice, 4)
+            + "\n";
+    if (const std::optional<unsigned long> revision = idFile(deviceFolder / "revision");
+        revision && *revision <= 0xFF)
+        text += "revision=" + hexDigits(*revision, 2) + "\n";
+    if (const AccessMethod *method = methodFor(deviceFolder, methods))
+        text += "method=" + method->name + "\n";
+
+    std::string resources;
+    if (readTextFile(deviceFolder / "resource", resources) == 0) {
+        if (const std::optional<ResourceTable> table = parseResourceTable(resources)) {
+            for (int index = 0; index < kBarCount; ++index) {
+                const BarResource &bar = (*table)[static_cast<std::size_t>(index)];
+                if (bar.kind == BarKind::Absent)
+                    continue;
+                text += "region" + std::to_string(index) + "="
+                    + (bar.kind == BarKind::Io ? "io " : "memory ") + std::to_string(bar.length)
+                    + "\n";
+            }
+        }
+    }
+
+    text += "driver=" + driverOf(deviceFolder) + "\n";
+
+    int openError = 0;
+    if (const std::optional<DeviceIdentity> identity
+        = DeviceIdentity::open(deviceFolder / "config", openError)) {
+        if (const std::optional<uint16_t> command = identity->command()) {
+            // Bit 0 of the command register lets I/O through, bit 1 memory.
+            const bool io = *command & 0x1;
+            const bool memory = *command & 0x2;
+            text += std::string("decoding=")
+                + (memory && io  ? "memory io"
+                        : memory ? "memory"
+                        : io     ? "io"
+                                 : "none")
+                + "\n";
+        }
+    }
+    return text;
+}
