@@ -63,6 +63,16 @@ def expect_equal(what, got, want):
         raise Failure("%s:\n  got:  %r\n  want: %r" % (what, got, want))
 
 
+# at-spi2-core 2.50 and later name the push button role "button"; the tables
+# use the older name, which Debian 12's still gives.
+ROLE_NAMES = {"button": "push button"}
+
+
+def role_of(node):
+    name = node.getRoleName()
+    return ROLE_NAMES.get(name, name)
+
+
 def report(stop, said):
     print("%-28s %s" % (stop + ":", said))
 
@@ -80,10 +90,10 @@ class Screen:
         self.events = []
         self.app = self.wait("the program on the accessibility bus", self._find_app)
         self.window = self.wait("the window in the accessible tree", lambda: self._child(
-            self.app, lambda o: o.name == WINDOW and o.getRoleName() != "alert"))
+            self.app, lambda o: o.name == WINDOW and role_of(o) != "alert"))
         pyatspi.Registry.registerEventListener(
             self._record, "object:state-changed:showing", "object:state-changed:focused",
-            "object:text-caret-moved")
+            "object:text-caret-moved", "object:announcement")
 
     def _find_app(self):
         for app in self.atspi.Registry.getDesktop(0):
@@ -102,12 +112,13 @@ class Screen:
 
     def _record(self, event):
         # Read at once, as a screen reader does: the source may change after,
-        # or be gone already, as a closed box's are.
+        # or be gone already, as a closed box's are. What an announcement
+        # says is its event's data; the source is the window it speaks for.
         try:
             source = event.source
             parent = source.parent
-            seen = (source.getRoleName(), source.name,
-                    parent.name if parent is not None else None)
+            said = str(event.any_data) if event.type == "object:announcement" else source.name
+            seen = (role_of(source), said, parent.name if parent is not None else None)
         except self.GLibError:
             seen = (None, None, None)
         self.events.append((event.type, event.detail1, *seen))
@@ -143,7 +154,7 @@ class Screen:
         """The accessible of role whose extents hold the point, walking the tree."""
         x, y = self.program.screen_point(twips)
         for node in self.walk():
-            if node.getRoleName() != role:
+            if role_of(node) != role:
                 continue
             box = node.queryComponent().getExtents(self.atspi.DESKTOP_COORDS)
             if box.x <= x < box.x + box.width and box.y <= y < box.y + box.height:
@@ -170,7 +181,7 @@ class Screen:
                   lambda: node.getState().contains(self.atspi.STATE_FOCUSED))
 
     def alert(self):
-        return self._child(self.app, lambda o: o.getRoleName() == "alert")
+        return self._child(self.app, lambda o: role_of(o) == "alert")
 
 
 def check_names(screen):
@@ -191,7 +202,7 @@ def check_names(screen):
 
 def check_focus_stops(screen, program):
     focused = [n for n in screen.walk() if n.getState().contains(screen.atspi.STATE_FOCUSED)
-               and n.getRoleName() == "text"]
+               and role_of(n) == "text"]
     expect_equal("the first focus", [(n.name, n.parent.name) for n in focused], [("地址", "写卡")])
     report("focus at start", "text '地址' in '写卡'")
     for role, name, frame in FOCUS_STOPS:
@@ -213,7 +224,14 @@ def fill(screen, program, control, text):
     program.session.xdotool("type", text)
 
 
+# Qt 6.8 and later send a polite announcement event (ATSPI_LIVE_POLITE);
+# before, the program shows an object of the notification role.
+POLITE = 1
+
+
 def is_announcement(event):
+    if event[0] == "object:announcement":
+        return event[1] == POLITE
     return event[0].endswith("showing") and event[1] == 1 and event[2] == "notification"
 
 
@@ -240,12 +258,12 @@ def check_alert(screen, program, stop, fills, button, want):
         fill(screen, program, control, text)
     screen.press(screen.at(CONTROLS[button], "push button"))
     alert = screen.wait("an alert", screen.alert)
-    texts = [n.name for n in screen.walk(alert) if n.getRoleName() == "label"]
+    texts = [n.name for n in screen.walk(alert) if role_of(n) == "label"]
     expect_equal("the alert's text", texts, [want])
     # Whatever a command announces goes out before its box shows.
     announced = [e[3] for e in screen.events if is_announcement(e)]
     expect_equal("the announcements with the alert", announced, [])
-    ok = [n for n in screen.walk(alert) if n.getRoleName() == "push button"]
+    ok = [n for n in screen.walk(alert) if role_of(n) == "push button"]
     expect_equal("the alert's buttons", [n.name for n in ok], ["OK"])
     report(stop, "alert %r says %r, button %r" % (alert.name, texts[0], ok[0].name))
     screen.press(ok[0])

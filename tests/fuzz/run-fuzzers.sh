@@ -14,7 +14,7 @@ options=("$@")
 list=$build_dir/fuzzers.txt
 if [[ ! -f $list ]]; then
     echo "SKIP: CMake found no clang with libFuzzer when it configured $build_dir" \
-         "(scripts/setup-debian.sh test installs clang and libclang-rt-14-dev)"
+         "(scripts/setup-debian.sh test installs clang and libclang-rt-dev)"
     exit 77
 fi
 cmake --build "$build_dir" --target fuzzers >"$build_dir/fuzzers-build.log" 2>&1 \

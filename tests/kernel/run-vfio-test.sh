@@ -28,7 +28,10 @@ qboot=${QBOOT:-/usr/share/qemu/qboot.rom}
 udevadm=${UDEVADM:-$(command -v udevadm || true)}
 [[ -n $udevadm && -x $udevadm ]] || skip "udevadm not found (udev)"
 version=${KERNEL##*/vmlinuz-}
-modules=(irqbypass vfio vfio_iommu_type1 vfio_virqfd vfio-pci-core vfio-pci)
+modules=(irqbypass vfio vfio_iommu_type1)
+# Kernels before 6.2 have the eventfd helpers in a module of their own; later ones build them into vfio.
+grep -q '^CONFIG_VFIO_VIRQFD=m' "$(dirname "$KERNEL")/config-$version" 2>/dev/null && modules+=(vfio_virqfd)
+modules+=(vfio-pci-core vfio-pci)
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vfiotest.XXXXXX")
 trap 'rm -rf "$work"' EXIT

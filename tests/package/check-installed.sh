@@ -5,6 +5,10 @@ set -eu
 multiarch=$1
 
 ok() { echo "CHECK ok: $*"; }
+# What this script starts goes with it when a check fails: a process left in the root would keep
+# the root's mounts busy.
+running=""
+trap 'for p in $running; do kill -KILL $p 2>/dev/null; done' EXIT
 fail() {
     echo "FAIL: $*"
     exit 1
@@ -51,6 +55,7 @@ setpriv --reuid=tester --regid=tester --init-groups \
     env -i PATH=/usr/bin:/bin HOME=/home/tester QT_QPA_PLATFORM=offscreen \
     VORDA_SIM_TRACE=$trace tarnwell-sim >/tmp/tarnwell-out.txt 2>&1 &
 pid=$!
+running=$pid
 # Two simulated cards: counted, both opened, then the window stays up until it is closed.
 tries=0
 until [ "$(grep -c '^PLX9052_Open 4277 36944 [01] 0 -> 1 ' $trace 2>/dev/null)" = 2 ]; do
@@ -84,6 +89,7 @@ if kill -0 $pid 2>/dev/null; then
     status=killed
 fi
 wait $pid 2>/dev/null || [ $status = killed ] || status=$?
+running=""
 sed 's/^/TRACE /' $trace
 sed 's/^/OUT /' /tmp/tarnwell-out.txt
 [ $status = 0 ] || fail "tarnwell-sim did not end with status 0 on SIGTERM within 10 s (status $status)"
@@ -92,6 +98,46 @@ for handle in $(sed -n 's/^PLX9052_Open .* -> 1 handle \(-*[0-9]*\)$/\1/p' $trac
     grep -qx "PLX9052_Close $handle" $trace || fail "the trace shows no close of handle $handle"
 done
 ok "installed tarnwell-sim (offscreen, uid tester) counted and opened two cards, stayed up 2 s, and on SIGTERM closed both and ended with 0"
+
+# Then on a real X server: the window itself shows, named Tarnwell, and a picture of the screen
+# goes to the log. The X tools come after the check above, which proved the packages' Depends.
+apt-get install -y -q --no-install-recommends xvfb xdotool x11-apps >/tmp/x-install.txt 2>&1 ||
+    fail "xvfb, xdotool and x11-apps do not install: $(tail -n 3 /tmp/x-install.txt)"
+# -displayfd: the first free display, which the server writes when it listens.
+Xvfb -displayfd 3 -nolisten tcp -screen 0 800x600x24 3>/tmp/display 2>/tmp/xvfb.txt &
+xvfb=$!
+running=$xvfb
+tries=0
+until [ -s /tmp/display ]; do
+    tries=$((tries + 1))
+    [ $tries -lt 100 ] || fail "Xvfb did not start: $(tail -n 3 /tmp/xvfb.txt)"
+    sleep 0.1
+done
+display=:$(cat /tmp/display)
+setpriv --reuid=tester --regid=tester --init-groups \
+    env -i PATH=/usr/bin:/bin HOME=/home/tester DISPLAY=$display tarnwell-sim >/tmp/tarnwell-x.txt 2>&1 &
+pid=$!
+running="$xvfb $pid"
+tries=0
+until window=$(DISPLAY=$display xdotool search --onlyvisible --name '^Tarnwell$' 2>/dev/null); do
+    kill -0 $pid 2>/dev/null || {
+        sed 's/^/OUT /' /tmp/tarnwell-x.txt
+        fail "tarnwell-sim ended on X before its window showed"
+    }
+    tries=$((tries + 1))
+    [ $tries -lt 300 ] || fail "no window named Tarnwell shown on X in 30 s"
+    sleep 0.1
+done
+sleep 1
+geometry=$(DISPLAY=$display xdotool getwindowgeometry $window | sed -n 's/^ *Geometry: //p')
+DISPLAY=$display xwd -root -silent -out /tmp/screen.xwd || fail "xwd could not take the screen"
+kill -TERM $pid
+wait $pid || fail "tarnwell-sim on X did not end with status 0 on SIGTERM (status $?)"
+running=$xvfb
+kill $xvfb
+wait $xvfb 2>/dev/null || true
+running=""
+ok "installed tarnwell-sim on X ($display) showed its window Tarnwell, $geometry, and ended with 0 on SIGTERM"
 
 apt-get purge -y -q tarnwell-sim tarnwell >/dev/null
 [ ! -e /usr/bin/tarnwell ] || fail "/usr/bin/tarnwell left after purge"

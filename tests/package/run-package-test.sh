@@ -1,9 +1,11 @@
 #!/bin/bash
 # Builds the Debian packages from a copy of the source tree, runs lintian on them, and installs
-# them with mmdebstrap into a clean Debian 12 root made from this machine's apt sources, which
-# proves their Depends complete. In that root it checks the group, the files where Debian puts
-# them and the installed desktop entry and metainfo, starts the installed tarnwell-sim under Qt's
-# offscreen platform as an ordinary user, and removes the packages, which must leave the group.
+# them with mmdebstrap into a clean root of this machine's Debian release made from its apt
+# sources, which proves their Depends complete. In that root it checks the group, the files where
+# Debian puts them and the installed desktop entry and metainfo, starts the installed tarnwell-sim
+# as an ordinary user under Qt's offscreen platform, then on Xvfb, where its window must show (the
+# screen comes back as OUTDIR/screen.xwd, and .png), and removes the packages, which must leave
+# the group.
 #
 # Usage: run-package-test.sh SOURCEDIR OUTDIR
 # OUTDIR receives the packages and the logs. Exits 0 on pass, 1 on failure, 77 when debhelper,
@@ -29,7 +31,7 @@ done
 
 mkdir -p "$out"
 out=$(realpath "$out")
-rm -f "$out"/*.deb "$out"/*.changes "$out"/*.buildinfo
+rm -f "$out"/*.deb "$out"/*.changes "$out"/*.buildinfo "$out"/screen.*
 work=$(mktemp -d "${TMPDIR:-/tmp}/packagetest.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 step() {
@@ -81,8 +83,11 @@ for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/source
 done
 [[ ${#mirrors[@]} -gt 0 ]] || fail "no apt sources on this machine"
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+# The root is of this machine's own release, whose packages the build linked against.
+suite=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+[[ -n $suite ]] || fail "no VERSION_CODENAME in /etc/os-release"
 
-step "mmdebstrap --variant=apt bookworm with the two packages (${mirrors[*]})"
+step "mmdebstrap --variant=apt $suite with the two packages (${mirrors[*]})"
 # Hooks get the new root as $1; "upload" copies a host file into it.
 if ! mmdebstrap --variant=apt --mode=root \
     --hook-dir=/usr/share/mmdebstrap/hooks/file-mirror-automount \
@@ -92,10 +97,14 @@ if ! mmdebstrap --variant=apt --mode=root \
     --customize-hook='appstreamcli validate --no-net "$1"/usr/share/metainfo/*.metainfo.xml' \
     --customize-hook="upload $(dirname "$0")/check-installed.sh /check-installed.sh" \
     --customize-hook="chroot \"\$1\" sh /check-installed.sh $multiarch" \
+    --customize-hook="download /tmp/screen.xwd $out/screen.xwd" \
     --customize-hook='rm "$1"/check-installed.sh' \
-    bookworm /dev/null "${mirrors[@]}" >"$out/mmdebstrap.log" 2>&1; then
+    "$suite" /dev/null "${mirrors[@]}" >"$out/mmdebstrap.log" 2>&1; then
     grep -E '^(CHECK|FAIL|TRACE|OUT|POSTINST|W:|E:)|Error|error' "$out/mmdebstrap.log" | tail -n 40
     fail "the clean root failed (log: $out/mmdebstrap.log)"
 fi
 grep -E '^(CHECK|TRACE|OUT|POSTINST|desktop-file-validate)|Validation' "$out/mmdebstrap.log"
+if command -v convert >/dev/null && convert "$out/screen.xwd" "$out/screen.png" 2>/dev/null; then
+    echo "the screen with the installed window: $out/screen.png"
+fi
 step "PASS"
