@@ -8,19 +8,9 @@ int runDump(CardSession &card, Reach reach, Output &output)
     DumpWords dump {reach.first, {}};
     for (uint64_t offset = reach.first; offset <= reach.last; offset += 2) {
         std::optional<uint16_t> word = card.read(offset);
-        if (!word) {
+        if (!word)
             status = 1;
-            output.reasonOnce(card.reason());
-        }
-        if (output.json()) {
-            JsonLine line = output.cardLine();
-            line.number("offset", static_cast<int64_t>(offset));
-            if (word)
-                line.number("value", *word);
-            else
-                line.text("reason", card.reason());
-            output.print(line);
-        }
+        output.wordRead(offset, word, card.reason());
         dump.words.push_back(word);
     }
     if (!output.json())

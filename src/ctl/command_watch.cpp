@@ -15,22 +15,11 @@ int runWatch(const Invocation &invocation, CardSession &card, Reach reach, Outpu
         const std::optional<uint16_t> word = card.read(reach.first);
         if (!previous || *previous != word) {
             previous = word;
-            if (!word) {
+            if (!word)
                 status = 1;
-                output.reasonOnce(card.reason());
-            }
-            if (output.json()) {
-                JsonLine line = output.cardLine();
-                line.number("offset", static_cast<int64_t>(reach.first));
-                if (word)
-                    line.number("value", *word);
-                else
-                    line.text("reason", card.reason());
-                output.print(line);
-            } else {
+            if (!output.wordRead(reach.first, word, card.reason()))
                 output.print(timestampNow() + " " + hexText(reach.first, 2) + ": "
                     + (word ? hexText(*word, 4) : std::string("----")));
-            }
             if (invocation.watchCount && ++printed == *invocation.watchCount)
                 break;
         }

@@ -36,6 +36,23 @@ void Output::reasonOnce(const std::string &reason)
         std::fprintf(m_err, "tarnwellctl: %s\n", reason.c_str());
 }
 
+bool Output::wordRead(
+    uint64_t offset, const std::optional<uint16_t> &word, const std::string &reason)
+{
+    if (!word)
+        reasonOnce(reason);
+    if (!m_json)
+        return false;
+    JsonLine line = cardLine();
+    line.number("offset", static_cast<int64_t>(offset));
+    if (word)
+        line.number("value", *word);
+    else
+        line.text("reason", reason);
+    print(line);
+    return true;
+}
+
 std::string timestampNow()
 {
     timespec now {};

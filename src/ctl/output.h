@@ -2,7 +2,9 @@
 
 #include "jsonline.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -27,6 +29,10 @@ public:
     void print(const JsonLine &line) { print(line.str()); }
     // Every reason once on stderr, whatever the output's form.
     void reasonOnce(const std::string &reason);
+    // A word read at an offset: a failure's reason once on stderr, and with
+    // --json the word's line (its value, or the reason). Gives whether that
+    // line went out, so that a command prints its own form only for people.
+    bool wordRead(uint64_t offset, const std::optional<uint16_t> &word, const std::string &reason);
     std::FILE *errors() const { return m_err; }
 
 private:
