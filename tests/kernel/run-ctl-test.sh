@@ -25,8 +25,6 @@ ctlbench=${3:+$(realpath "$3")}
 
 findBootTools
 command -v python3 >/dev/null || skip "python3 not found"
-version=${KERNEL##*/vmlinuz-}
-modules=(irqbypass vfio vfio_iommu_type1 vfio_virqfd vfio-pci-core vfio-pci)
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/ctltest.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -43,18 +41,7 @@ cp "$tarnwellctl" "$root/opt/bin/tarnwellctl"
 cp "$library" "$root/opt/bin/$toLibrary/libvorda.so"
 copyLibraries "$root" "$tarnwellctl"
 
-mkdir -p "$root/modules"
-for module in "${modules[@]}"; do
-    file=$(find "/lib/modules/$version/kernel" -name "$module.ko*" | head -n 1)
-    [[ -n $file ]] || skip "the module $module of kernel $version not found in /lib/modules/$version"
-    case $file in
-    *.ko) cp "$file" "$root/modules/$module.ko" ;;
-    *.ko.xz) xz -dc "$file" >"$root/modules/$module.ko" ;;
-    *.ko.zst) zstd -qdc "$file" >"$root/modules/$module.ko" ;;
-    *.ko.gz) gzip -dc "$file" >"$root/modules/$module.ko" ;;
-    *) fail "unknown module packing: $file" ;;
-    esac
-done
+copyModules "$root" vfio_iommu_type1 vfio-pci
 
 bench=
 if [[ -n $ctlbench ]]; then
@@ -68,9 +55,9 @@ mount -t sysfs sysfs /sys
 mount -t devtmpfs devtmpfs /dev
 mkdir -p /tmp && mount -t tmpfs tmpfs /tmp
 echo KERNELTEST START
-for module in ${modules[*]}; do
+while read -r module; do
     insmod /modules/\$module.ko || echo "KERNELTEST FAIL: insmod \$module"
-done
+done </modules/order
 # The rtl8139 at the lower address to vfio-pci; every other stand-in to no driver.
 for device in /sys/bus/pci/devices/*; do
     address=\${device##*/}
