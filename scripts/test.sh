@@ -13,5 +13,12 @@ cmake --build "$build"
 # count as several (their PROCESSORS).
 jobs=$(nproc)
 ((jobs > 8)) && jobs=8
+output=$build/ctest-output.txt
 # shellcheck disable=SC2086 # the arguments' words
-ctest --test-dir "$build" --output-on-failure -j "$jobs" ${TARNWELL_CTEST_ARGS:-}
+ctest --test-dir "$build" --output-on-failure -j "$jobs" ${TARNWELL_CTEST_ARGS:-} | tee "$output"
+# A skipped test proves nothing. In CI the set-up installs everything every test needs, so a skip
+# there is a missing step, and the run fails on it.
+if [[ ${CI:-} == true ]] && grep -E '\*\*\*Skipped|\*\*\*Not Run' "$output" >&2; then
+    echo "test.sh: a test skipped under CI (above); its set-up is missing" >&2
+    exit 1
+fi
