@@ -12,8 +12,8 @@ private slots:
     void takesTheFirstFamilyWithEveryCharacter();
     void takesTheLargestSizeThatFits_data();
     void takesTheLargestSizeThatFits();
-    void measuresFromWhereTheEstimateAccepts_data();
-    void measuresFromWhereTheEstimateAccepts();
+    void measuresOnlyWhereTheEstimateAccepts_data();
+    void measuresOnlyWhereTheEstimateAccepts();
     void pixelSizeIsQtsRounding_data();
     void pixelSizeIsQtsRounding();
 };
@@ -104,7 +104,7 @@ void TestFontChoice::takesTheLargestSizeThatFits()
         QVERIFY2(size >= 5.0 && size <= 9.0, qPrintable(QString::number(size)));
 }
 
-void TestFontChoice::measuresFromWhereTheEstimateAccepts_data()
+void TestFontChoice::measuresOnlyWhereTheEstimateAccepts_data()
 {
     QTest::addColumn<QList<double>>("fitting");
     QTest::addColumn<QList<double>>("likely"); // where the estimate accepts
@@ -119,14 +119,16 @@ void TestFontChoice::measuresFromWhereTheEstimateAccepts_data()
         << QList<double> {8.25, 8.0, 7.75};
     QTest::newRow("9 pt fits") << QList<double> {9.0, 8.0} << QList<double> {9.0, 8.0} << 9.0
                                << QList<double> {9.0};
-    QTest::newRow("none fits: down to the smallest")
-        << QList<double> {} << QList<double> {6.0} << 5.0
-        << QList<double> {6.0, 5.75, 5.5, 5.25, 5.0};
-    QTest::newRow("estimate accepts none: the smallest alone measured")
-        << QList<double> {5.0} << QList<double> {} << 5.0 << QList<double> {5.0};
+    QTest::newRow("estimate skips sizes: those are not measured")
+        << QList<double> {7.0, 6.5} << QList<double> {8.5, 7.0, 6.5} << 7.0
+        << QList<double> {8.5, 7.0};
+    QTest::newRow("none fits: the smallest, measured where the estimate accepts")
+        << QList<double> {} << QList<double> {6.0, 5.5} << 5.0 << QList<double> {6.0, 5.5};
+    QTest::newRow("estimate accepts none: the smallest, nothing measured")
+        << QList<double> {} << QList<double> {} << 5.0 << QList<double> {};
 }
 
-void TestFontChoice::measuresFromWhereTheEstimateAccepts()
+void TestFontChoice::measuresOnlyWhereTheEstimateAccepts()
 {
     QFETCH(QList<double>, fitting);
     QFETCH(QList<double>, likely);

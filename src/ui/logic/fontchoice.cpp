@@ -31,8 +31,7 @@ double chooseFontSize(const std::function<bool(double)> &fits, const SizeRange &
 double chooseFontSize(const std::function<bool(double)> &fits,
     const std::function<bool(double)> &likely, const SizeRange &range)
 {
-    const double start = chooseFontSize(likely, range);
-    return chooseFontSize(fits, {start, range.smallest, range.step});
+    return chooseFontSize([&](double size) { return likely(size) && fits(size); }, range);
 }
 
 int pixelSizeOf(double points, int dpi)

@@ -36,9 +36,9 @@ struct SizeRange
 double chooseFontSize(const std::function<bool(double)> &fits, const SizeRange &range = {});
 
 // The same choice with fewer measures: likely, a cheap estimate of fits,
-// picks the size to start from, and fits is asked from there down. likely
-// may accept a size that does not fit, which costs a measure more, but
-// must not reject one that fits: that size would be passed over.
+// is asked first, and fits only where likely accepts. likely may accept a
+// size that does not fit, which costs a measure more, but must not reject
+// one that fits: that size would be passed over.
 double chooseFontSize(const std::function<bool(double)> &fits,
     const std::function<bool(double)> &likely, const SizeRange &range = {});
 
