@@ -3,8 +3,11 @@
 1, 1.5 and 2: each row runs tst_fontrow with fontconfig limited to the
 package's font files (and DejaVu, which every Debian desktop has), checks
 the family really in use and that every caption fits, and saves a picture
-of the window; one more row runs under a Japanese locale. A last row with no Chinese font at all expects the one stderr
-line that names the package to install.
+of the window; one more row runs under a Japanese locale. Rows at scales 1
+and 2 start again from a size kept from an earlier start that is not theirs,
+the largest and the smallest, and must end at the same size as with none. A
+last row with no Chinese font at all expects the one stderr line that names
+the package to install.
 
 Usage: fonts_table.py TST_FONTROW OUTPUT_DIR"""
 
@@ -24,6 +27,8 @@ PACKAGES = (
     ("fonts-droid-fallback", "Droid Sans Fallback"),
 )
 SCALES = ("1", "1.5", "2")
+# Sizes kept from an earlier start on another screen or with other fonts.
+KEPT = ("9", "5")
 LATIN = "fonts-dejavu-core"
 MISSING_LINE = ("tarnwell: no installed font has the window's Chinese characters; "
                 "install fonts-wqy-microhei (or fonts-noto-cjk)")
@@ -54,12 +59,14 @@ def fontconfig_for(workdir, name, files):
     return conf
 
 
-def run_row(program, workdir, conf, family, scale, picture, language="C.UTF-8"):
+def run_row(program, workdir, conf, family, scale, picture, language="C.UTF-8", kept=None):
     home = tempfile.mkdtemp(dir=workdir)
     env = dict(os.environ, LANG=language, LC_ALL="", QT_QPA_PLATFORM="offscreen",
                QT_SCALE_FACTOR=scale,
                FONTCONFIG_FILE=conf, TARNWELL_EXPECT_FAMILY=family, TARNWELL_GRAB=picture,
                HOME=home, XDG_CONFIG_HOME=home, XDG_DATA_HOME=home, XDG_CACHE_HOME=home)
+    if kept:
+        env["TARNWELL_KEPT_SIZE"] = kept
     return subprocess.run([program], env=env, capture_output=True, text=True, timeout=120)
 
 
@@ -82,34 +89,43 @@ def main():
         rows = []
         for package, family in PACKAGES:
             conf = fontconfig_for(workdir, package, font_files(package) + latin)
-            rows += [(package, family, scale, conf, "C.UTF-8") for scale in SCALES]
+            rows += [(package, family, scale, conf, "C.UTF-8", None) for scale in SCALES]
+            rows += [(package, family, scale, conf, "C.UTF-8", kept)
+                     for scale in ("1", "2") for kept in KEPT]
         # A Japanese desktop: fontconfig's own language is Japanese there,
         # and the window still takes the Simplified Chinese family.
         noto = next(row[3] for row in rows if row[0] == "fonts-noto-cjk")
-        rows.append(("fonts-noto-cjk", "Noto Sans CJK SC", "1", noto, "ja_JP.UTF-8"))
+        rows.append(("fonts-noto-cjk", "Noto Sans CJK SC", "1", noto, "ja_JP.UTF-8", None))
         # Fill the shared cache once before the rows run side by side.
         subprocess.run(["fc-cache"], env=dict(os.environ, FONTCONFIG_FILE=rows[0][3]),
                        capture_output=True)
         with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
             results = [(row, pool.submit(run_row, program, workdir, row[3], row[1], row[2],
-                                         os.path.join(outdir, "font-%s-scale%s-%s.png"
-                                                      % (row[0], row[2], row[4][:2])),
-                                         row[4]))
+                                         os.path.join(outdir, "font-%s-scale%s-%s%s.png"
+                                                      % (row[0], row[2], row[4][:2],
+                                                         "-kept" + row[5] if row[5] else "")),
+                                         row[4], row[5]))
                        for row in rows]
-            print("%-22s %-5s %-11s %-34s %s"
-                  % ("package", "scale", "LANG", "font in use", "captions"))
-            for (package, family, scale, _, language), future in results:
+            print("%-22s %-5s %-11s %-5s %-34s %s"
+                  % ("package", "scale", "LANG", "kept", "font in use", "captions"))
+            chosen = {}
+            for (package, family, scale, _, language, kept), future in results:
                 result = future.result()
                 used = re.search(r"font in use: (.*)", result.stdout)
+                used = used.group(1) if used else "?"
                 fits = result.returncode == 0
-                print("%-22s %-5s %-11s %-34s %s" % (package, scale, language,
-                                                     used.group(1) if used else "?",
-                                                     "fit" if fits else "FAIL"))
+                print("%-22s %-5s %-11s %-5s %-34s %s" % (package, scale, language, kept or "-",
+                                                          used, "fit" if fits else "FAIL"))
                 if not fits:
                     failures.append("%s at scale %s:\n%s" % (
                         package, scale, "\n".join(line for line in result.stdout.splitlines()
                                                   if "FAIL" in line or "Loc:" in line
                                                   or "Actual" in line or "Expected" in line)))
+                if not kept:
+                    chosen[(package, scale, language)] = used
+                elif used != chosen.get((package, scale, language)):
+                    failures.append("%s at scale %s from a kept %s pt: %s, from none: %s" % (
+                        package, scale, kept, used, chosen.get((package, scale, language))))
 
         conf = fontconfig_for(workdir, "no-chinese-font", latin)
         result = run_row(program, workdir, conf, "", "1",

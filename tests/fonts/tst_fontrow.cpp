@@ -2,8 +2,10 @@
 // and scale factor, with fontconfig limited to that package): the window's
 // font really in use is the expected family, it has every character the
 // window shows, and every caption fits its box, the instruction labels and
-// the Exit button on two lines.
+// the Exit button on two lines. With TARNWELL_KEPT_SIZE set, each window
+// starts from that size as if kept from an earlier start.
 
+#include "captionsizefile.h"
 #include "fontchoice.h"
 #include "form1.h"
 #include "module1.h"
@@ -31,6 +33,7 @@ private slots:
     void pixelSizesAreTheOnesQtGives();
     void twoLineCaptionsTakeTwoLines_data();
     void twoLineCaptionsTakeTwoLines();
+    void keepsTheSizeItChose();
 
 private:
     bool everyCaptionFitsAt(double size) const;
@@ -40,8 +43,22 @@ private:
     std::unique_ptr<Form1> m_form;
 };
 
+namespace {
+
+CaptionSetting settingOf(const QWidget &window)
+{
+    return {qEnvironmentVariable("TARNWELL_EXPECT_FAMILY"), window.logicalDpiY(),
+        window.devicePixelRatioF()};
+}
+
+} // namespace
+
 void TestFontRow::init()
 {
+    bool planted = false;
+    const double kept = qEnvironmentVariable("TARNWELL_KEPT_SIZE").toDouble(&planted);
+    if (planted)
+        keepCaptionSize(settingOf(QWidget()), kept);
     m_cards = RecordingCards();
     m_cards.count = 2;
     m_form = Module1::Main(m_cards, m_table);
@@ -184,6 +201,11 @@ void TestFontRow::twoLineCaptionsTakeTwoLines()
     const int height
         = metrics.boundingRect(QRect(0, 0, width, 1000), Qt::TextWordWrap, text).height();
     QCOMPARE(qRound(double(height) / metrics.lineSpacing()), 2);
+}
+
+void TestFontRow::keepsTheSizeItChose()
+{
+    QCOMPARE(lastCaptionSize(settingOf(*m_form)), m_form->font().pointSizeF());
 }
 
 QTEST_MAIN(TestFontRow)

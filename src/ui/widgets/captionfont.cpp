@@ -1,9 +1,11 @@
 #include "captionfont.h"
 
+#include "captionsizefile.h"
 #include "chinesefontconfig.h"
 #include "fontchoice.h"
 
 #include <QFontMetrics>
+#include <QHash>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyleOptionButton>
@@ -62,44 +64,54 @@ bool everyCaptionFits(const QFont &font, const QList<Caption> &captions, const Q
     return true;
 }
 
-// Whether the captions would fit at a size, told from their layout at the
-// largest size in boxes grown as the font would shrink. The glyphs are
-// loaded at that one size, unhinted (a few times cheaper): with the slight
-// hinting of Debian's desktops Qt lays text out by the unhinted advances
-// anyway, and under stronger hinting the slack keeps the estimate from
-// passing over a size that fits.
+// Whether the captions would fit at a size, told from their layout at one
+// size, in boxes grown or shrunk as the font would shrink or grow. The
+// slack keeps hinting's rounding from rejecting a size that fits.
 class FitEstimate
 {
 public:
-    FitEstimate(const QFont &largest, const QList<Caption> &captions, const QWidget &window)
-        : m_pixels(pixelSizeOf(largest.pointSizeF(), window.logicalDpiY()))
-        , m_dpi(window.logicalDpiY())
-        , m_metrics(unhinted(largest), &window)
-    {
-        // What fits at the largest size fits at the smaller ones.
-        for (const Caption &caption : captions) {
-            if (!fitsGrownBox(caption, 1.0))
-                m_overflowing.append(caption);
-        }
-    }
+    enum class Glyphs { Unhinted, Window };
 
-    bool operator()(double size) const
+    FitEstimate(QFont from, Glyphs glyphs, const QList<Caption> &captions, const QWidget &window)
+        : m_dpi(window.logicalDpiY())
+        , m_pixels(pixelSizeOf(from.pointSizeF(), m_dpi))
+        , m_glyphs(glyphs)
+        , m_metrics(unhintedIf(glyphs == Glyphs::Unhinted, from), &window)
+        , m_captions(captions)
+    { }
+
+    bool operator()(double size)
     {
-        const double factor = double(m_pixels) / pixelSizeOf(size, m_dpi);
-        return std::all_of(m_overflowing.cbegin(), m_overflowing.cend(),
-            [&](const Caption &caption) { return fitsGrownBox(caption, factor); });
+        const int pixels = pixelSizeOf(size, m_dpi);
+        // Laid out with the window's own glyphs, the size itself is left to
+        // the measure that follows: exact, and as cheap.
+        if (pixels == m_pixels && m_glyphs == Glyphs::Window)
+            return true;
+        if (const auto known = m_told.constFind(pixels); known != m_told.cend())
+            return *known;
+        const double factor = double(m_pixels) / pixels;
+        // A caption too long at one size is likely the one too long at the
+        // next: it is asked first.
+        const auto overflowing = std::find_if(m_captions.begin(), m_captions.end(),
+            [&](const Caption &caption) { return !fitsScaledBox(caption, factor); });
+        const bool fits = overflowing == m_captions.end();
+        if (!fits)
+            std::rotate(m_captions.begin(), overflowing, overflowing + 1);
+        m_told.insert(pixels, fits);
+        return fits;
     }
 
 private:
     static constexpr double kSlack = 1.02;
 
-    static QFont unhinted(QFont font)
+    static QFont unhintedIf(bool unhinted, QFont font)
     {
-        font.setHintingPreference(QFont::PreferNoHinting);
+        if (unhinted)
+            font.setHintingPreference(QFont::PreferNoHinting);
         return font;
     }
 
-    bool fitsGrownBox(const Caption &caption, double factor) const
+    bool fitsScaledBox(const Caption &caption, double factor) const
     {
         const double width = caption.box.width() * factor;
         const double height = caption.box.height() * factor;
@@ -108,10 +120,12 @@ private:
         return needed.width() <= width * kSlack && needed.height() <= height * kSlack;
     }
 
-    int m_pixels;
     int m_dpi;
+    int m_pixels;
+    Glyphs m_glyphs;
     QFontMetricsF m_metrics;
-    QList<Caption> m_overflowing;
+    QList<Caption> m_captions;
+    QHash<int, bool> m_told;
 };
 
 } // namespace
@@ -140,14 +154,22 @@ QFont chooseCaptionFont(const QWidget &window)
         at.setPointSizeF(size);
         return at;
     };
+    const CaptionSetting setting {
+        family.value_or(QString()), window.logicalDpiY(), window.devicePixelRatioF()};
     const SizeRange range;
-    std::optional<FitEstimate> estimate;
-    return sized(
-        chooseFontSize([&](double size) { return everyCaptionFits(sized(size), captions, window); },
-            [&](double size) {
-                if (!estimate)
-                    estimate.emplace(sized(range.largest), captions, window);
-                return (*estimate)(size);
-            },
-            range));
+    const std::optional<double> last = lastCaptionSize(setting);
+    // Laid out at the size kept from the last start, which is the size
+    // chosen unless the fonts or the screen changed: its font engine and
+    // glyphs then serve the measure and the first paint as well. Without
+    // one, at the largest size with unhinted glyphs, a few times cheaper to
+    // load and used only here; with the slight hinting of Debian's desktops
+    // Qt lays text out by the unhinted advances anyway.
+    FitEstimate estimate(sized(last.value_or(range.largest)),
+        last ? FitEstimate::Glyphs::Window : FitEstimate::Glyphs::Unhinted, captions, window);
+    const double chosen = chooseFontSize(
+        [&](double size) { return everyCaptionFits(sized(size), captions, window); },
+        [&estimate](double size) { return estimate(size); }, range);
+    if (chosen != last)
+        keepCaptionSize(setting, chosen);
+    return sized(chosen);
 }
