@@ -1,18 +1,22 @@
 // Runs a program and times, from outside it, its first window: from the
 // moment before the launch until the window manager lists a window of the
-// program's title and X reports it viewable. Then it asks the window to
-// close, as the window manager's close does, and waits for the program.
+// program's title and X reports it viewable, and until the program first
+// draws into it (X's DAMAGE extension): a program may map its window before
+// it has drawn anything, and what it leaves to its first paint is then not
+// in the first time. Then it asks the window to close, as the window
+// manager's close does, and waits for the program.
 //   Usage: firstwindow TITLE PROGRAM [ARGUMENT...]
-// Prints "MILLISECONDS PEAK-KILOBYTES CPU-MILLISECONDS" (the program's peak
-// resident memory, and its processor time over the whole run, which a busy
-// machine disturbs less than the time to the window) on stdout; exits 1 when
-// no such window comes within 10 s or the program fails. It returns once the
-// window manager has let the window go, so that the next launch does not
-// meet it still busy with this one.
+// Prints "VIEWABLE-MS DRAWN-MS PEAK-KILOBYTES CPU-MILLISECONDS" (the
+// program's peak resident memory, and its processor time over the whole run,
+// which a busy machine disturbs less than the times to the window) on
+// stdout; exits 1 when no such window comes within 10 s or the program
+// fails. It returns once the window manager has let the window go, so that
+// the next launch does not meet it still busy with this one.
 //
 // Driven by X events rather than by polling, so that the measure is late
 // only by an event's delivery and takes no processor from the program.
 
+#include <xcb/damage.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -21,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <optional>
 #include <poll.h>
@@ -60,10 +65,17 @@ public:
         m_deleteWindow = atom("WM_DELETE_WINDOW");
         m_utf8String = atom("UTF8_STRING");
         m_netWmName = atom("_NET_WM_NAME");
+        const xcb_query_extension_reply_t *damage
+            = xcb_get_extension_data(m_connection.get(), &xcb_damage_id);
+        if (!damage || !damage->present)
+            return;
+        m_damageEvent = damage->first_event + XCB_DAMAGE_NOTIFY;
+        std::free(xcb_damage_query_version_reply(
+            m_connection.get(), xcb_damage_query_version(m_connection.get(), 1, 1), nullptr));
         watch(m_root, XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY);
     }
 
-    bool ok() const { return !xcb_connection_has_error(m_connection.get()); }
+    bool ok() const { return !xcb_connection_has_error(m_connection.get()) && m_damageEvent; }
     int fd() const { return xcb_get_file_descriptor(m_connection.get()); }
 
     // Drains the events that came, and tells whether there were any: any of
@@ -96,6 +108,13 @@ public:
         return std::nullopt;
     }
 
+    // When the program first drew into the window, if it has.
+    std::optional<Clock::time_point> drawn(xcb_window_t window) const
+    {
+        const auto found = m_drawn.find(window);
+        return found == m_drawn.cend() ? std::nullopt : std::optional(found->second);
+    }
+
     void askToClose(xcb_window_t window)
     {
         xcb_client_message_event_t message {};
@@ -114,9 +133,29 @@ private:
     bool drain(xcb_generic_event_t *(*next)(xcb_connection_t *))
     {
         bool any = false;
-        while (Owned<xcb_generic_event_t> event {next(m_connection.get())})
+        while (Owned<xcb_generic_event_t> event {next(m_connection.get())}) {
             any = true;
+            take(*event);
+        }
         return any;
+    }
+
+    // Every new top-level window is watched for drawing from its creation,
+    // before it can be mapped and drawn into.
+    void take(const xcb_generic_event_t &event)
+    {
+        const int type = event.response_type & 0x7f;
+        if (type == XCB_CREATE_NOTIFY) {
+            const auto &created = reinterpret_cast<const xcb_create_notify_event_t &>(event);
+            if (created.parent == m_root) {
+                xcb_damage_create(m_connection.get(), xcb_generate_id(m_connection.get()),
+                    created.window, XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
+                xcb_flush(m_connection.get());
+            }
+        } else if (type == m_damageEvent) {
+            const auto &damage = reinterpret_cast<const xcb_damage_notify_event_t &>(event);
+            m_drawn.try_emplace(damage.drawable, Clock::now());
+        }
     }
 
     xcb_atom_t atom(const char *name)
@@ -163,7 +202,9 @@ private:
     xcb_atom_t m_deleteWindow = XCB_ATOM_NONE;
     xcb_atom_t m_utf8String = XCB_ATOM_NONE;
     xcb_atom_t m_netWmName = XCB_ATOM_NONE;
+    int m_damageEvent = 0;
     std::set<xcb_window_t> m_watched;
+    std::map<xcb_window_t, Clock::time_point> m_drawn;
 };
 
 } // namespace
@@ -177,7 +218,7 @@ int main(int argc, char *argv[])
     const std::string title = argv[1];
     Display display;
     if (!display.ok()) {
-        std::fputs("firstwindow: cannot connect to the X display\n", stderr);
+        std::fputs("firstwindow: cannot connect to the X display, or it has no DAMAGE\n", stderr);
         return 1;
     }
 
@@ -193,22 +234,31 @@ int main(int argc, char *argv[])
 
     const Clock::time_point deadline = start + std::chrono::seconds(10);
     std::optional<xcb_window_t> window;
-    while (!(window = display.viewable(title))) {
+    Clock::time_point shown;
+    const auto drawnAt = [&]() -> std::optional<Clock::time_point> {
+        if (!window && (window = display.viewable(title)))
+            shown = Clock::now();
+        return window ? display.drawn(*window) : std::nullopt;
+    };
+    std::optional<Clock::time_point> drawn;
+    while (!(drawn = drawnAt())) {
         if (display.drainQueued())
             continue;
         const auto left
             = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         pollfd wait {display.fd(), POLLIN, 0};
         if (left.count() <= 0 || poll(&wait, 1, static_cast<int>(left.count())) == 0) {
-            std::fprintf(stderr, "firstwindow: no window \"%s\" within 10 s\n", title.c_str());
+            std::fprintf(stderr, "firstwindow: no window \"%s\" %s within 10 s\n", title.c_str(),
+                window ? "drawn" : "shown");
             kill(child, SIGTERM);
             waitpid(child, nullptr, 0);
             return 1;
         }
         display.drain();
     }
-    const double milliseconds
-        = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    const auto since = [start](Clock::time_point then) {
+        return std::chrono::duration<double, std::milli>(then - start).count();
+    };
 
     display.askToClose(*window);
     int status = 0;
@@ -227,7 +277,7 @@ int main(int argc, char *argv[])
         poll(&wait, 1, 100);
         display.drain();
     }
-    std::printf("%.1f %ld %.1f\n", milliseconds, usage.ru_maxrss,
+    std::printf("%.1f %.1f %ld %.1f\n", since(shown), since(*drawn), usage.ru_maxrss,
         cpu(usage.ru_utime) + cpu(usage.ru_stime));
     return 0;
 }

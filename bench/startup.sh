@@ -11,8 +11,11 @@
 # more rounds, for example nice -n -15 taskset -c 12-14 bench/startup.sh 61;
 # a busy machine still moves the medians by several per cent from run to run.
 # bench/firstwindow.cpp takes each time, from the launch until the window
-# manager lists the window and X reports it viewable, from X's events; it
-# also reads the peak RSS and the processor time of the whole run.
+# manager lists the window and X reports it viewable, and until the program
+# first draws into it, from X's events; it also reads the peak RSS and the
+# processor time of the whole run. The time to the drawn window is the one
+# a person waits for: a program can map its window sooner by leaving work
+# to its first paint.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-11}
@@ -49,8 +52,8 @@ until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
 export LD_LIBRARY_PATH
 LD_LIBRARY_PATH=$(sed -n 's/^sim_library_dir=//p' "$build/tarnwell-paths")
 tarnwell=$(sed -n 's/^program=//p' "$build/tarnwell-paths")
-# One run: appends "milliseconds-to-window peak-kilobytes cpu-milliseconds"
-# to the named file.
+# One run: appends "viewable-ms drawn-ms peak-kilobytes cpu-ms" to the named
+# file.
 measure() {
     local name=$1 title=$2
     shift 2
@@ -78,7 +81,7 @@ for ((r = 0; r < runs; r++)); do round "$r"; done
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 column_of() { cut -d' ' -f"$2" "$work/$1"; }
 echo "runs each: $runs"
-for field in "1 start-up (ms)" "2 peak RSS (kB)" "3 processor (ms)"; do
+for field in "1 viewable (ms)" "2 drawn (ms)" "3 peak RSS (kB)" "4 processor (ms)"; do
     for name in "${programs[@]}"; do
         printf '%-9s %-17s %s median %s\n' "$name" "${field#* }:" \
             "$(column_of "$name" "${field%% *}" | tr '\n' ' ')" \
@@ -88,6 +91,6 @@ done
 for base in floor minimal; do
     ratio() { awk -v a="$(column_of tarnwell "$1" | median)" -v b="$(column_of "$base" "$1" | median)" \
         'BEGIN { printf "%.3f", a / b }'; }
-    printf 'ratio tarnwell/%-8s start-up %s, peak RSS %s, processor %s\n' "$base:" \
-        "$(ratio 1)" "$(ratio 2)" "$(ratio 3)"
+    printf 'ratio tarnwell/%-8s drawn %s, viewable %s, peak RSS %s, processor %s\n' "$base:" \
+        "$(ratio 2)" "$(ratio 1)" "$(ratio 3)" "$(ratio 4)"
 done
