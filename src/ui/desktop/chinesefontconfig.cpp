@@ -39,22 +39,17 @@ CharSet charSetOf(const QString &characters)
 
 } // namespace
 
-QStringList fontconfigFamiliesWith(const QString &characters)
+bool fontconfigFamilyHas(const QString &family, const QString &characters)
 {
     const CharSet wanted = charSetOf(characters);
     const Pattern pattern(FcPatternCreate());
+    FcPatternAddString(
+        pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8 *>(family.toUtf8().constData()));
     // A listing keeps the fonts whose character set holds the pattern's.
     FcPatternAddCharSet(pattern.get(), FC_CHARSET, wanted.get());
     const ObjectSet objects(FcObjectSetBuild(FC_FAMILY, nullptr));
     const FontSet fonts(FcFontList(nullptr, pattern.get(), objects.get()));
-    QStringList families;
-    for (int i = 0; fonts && i < fonts->nfont; ++i) {
-        FcChar8 *family = nullptr;
-        if (FcPatternGetString(fonts->fonts[i], FC_FAMILY, 0, &family) == FcResultMatch)
-            families.append(QString::fromUtf8(reinterpret_cast<const char *>(family)));
-    }
-    families.removeDuplicates();
-    return families;
+    return fonts && fonts->nfont > 0;
 }
 
 std::optional<QString> fontconfigChineseFamily(const QString &characters)

@@ -134,10 +134,11 @@ QFont chooseCaptionFont(const QWidget &window)
 {
     const QList<Caption> captions = captionsOf(window);
     const QString characters = chineseCharactersOf(captions);
-    const QStringList complete = fontconfigFamiliesWith(characters);
     const std::optional<QString> family = chooseFamily(
         kChineseFamilies, [&characters] { return fontconfigChineseFamily(characters); },
-        [&complete](const QString &candidate) { return complete.contains(candidate); });
+        [&characters](const QString &candidate) {
+            return fontconfigFamilyHas(candidate, characters);
+        });
 
     QFont font = window.font();
     static bool told = false;
