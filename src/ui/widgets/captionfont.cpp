@@ -136,9 +136,8 @@ QFont chooseCaptionFont(const QWidget &window)
     const QString characters = chineseCharactersOf(captions);
     const std::optional<QString> family = chooseFamily(
         kChineseFamilies, [&characters] { return fontconfigChineseFamily(characters); },
-        [&characters](const QString &candidate) {
-            return fontconfigFamilyHas(candidate, characters);
-        });
+        [&characters](
+            const QString &candidate) { return fontconfigFamilyHas(candidate, characters); });
 
     QFont font = window.font();
     static bool told = false;
