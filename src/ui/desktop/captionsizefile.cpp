@@ -2,30 +2,42 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
+
+#include <unistd.h>
 
 namespace {
 
 // Empty when the user has no cache folder (no home): nothing is kept then.
-QString folder()
+QString cacheFolder()
 {
-    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
-    return cache.isEmpty() ? QString() : cache + QStringLiteral("/tarnwell");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
 }
 
-QString path()
+QString pathIn(const QString &cache)
 {
-    return folder() + QStringLiteral("/caption-size");
+    return cache + QStringLiteral("/tarnwell/caption-size");
+}
+
+// Run as root from a user's session (sudo keeps HOME there), the window
+// would leave root's files in the user's home, which the user then cannot
+// replace: the size is kept only in a cache folder of the user's own.
+bool isOwnFolder(const QString &folder)
+{
+    const QFileInfo info(folder);
+    return info.isDir() && info.ownerId() == ::geteuid();
 }
 
 } // namespace
 
 std::optional<double> lastCaptionSize(const CaptionSetting &setting)
 {
-    if (folder().isEmpty())
+    const QString cache = cacheFolder();
+    if (cache.isEmpty())
         return std::nullopt;
-    QFile file(path());
+    QFile file(pathIn(cache));
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
     // A kept line is a few dozen bytes; anything longer is not one.
@@ -34,11 +46,12 @@ std::optional<double> lastCaptionSize(const CaptionSetting &setting)
 
 void keepCaptionSize(const CaptionSetting &setting, double points)
 {
-    if (folder().isEmpty() || !QDir().mkpath(folder()))
+    const QString cache = cacheFolder();
+    if (cache.isEmpty() || !isOwnFolder(cache) || !QDir(cache).mkpath(QStringLiteral("tarnwell")))
         return;
     // Written whole or not at all, so that a start beside this one reads
     // either line, never half of one.
-    QSaveFile file(path());
+    QSaveFile file(pathIn(cache));
     if (file.open(QIODevice::WriteOnly)
         && file.write(captionSizeLine(setting, points).toUtf8()) > 0)
         file.commit();
