@@ -9,6 +9,7 @@
 //   (the host's file of byte i = i & 0x7f behind BAR 2) and the TPCI200 carrier bound to none.
 
 #include "guestcheck.h"
+#include "guestdevices.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -20,12 +21,6 @@
 
 namespace {
 
-constexpr int32_t rtlVendor = 0x10EC;
-constexpr int32_t rtlDevice = 0x8139;
-constexpr int32_t rtlMemRegion = 1;
-constexpr int32_t shmVendor = 0x1AF4;
-constexpr int32_t shmDevice = 0x1110;
-constexpr int32_t shmRegion = 2;
 // The test's window of the shared file, and the words written after it.
 constexpr int32_t shmTestLast = 0x1FFE;
 constexpr int32_t shmWriteAt = 0x3000;

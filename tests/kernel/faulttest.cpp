@@ -12,6 +12,7 @@
 // looked.
 
 #include "guestcheck.h"
+#include "guestdevices.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -25,19 +26,12 @@
 
 namespace {
 
-constexpr int32_t rtlVendor = 0x10EC;
-constexpr int32_t rtlDevice = 0x8139;
-constexpr int32_t rtlIoRegion = 0;
-constexpr int32_t rtlMemRegion = 1;
-constexpr int32_t nvmeVendor = 0x1B36;
-constexpr int32_t nvmeDevice = 0x0010;
 // The NVMe controller's registers: VS at 8 holds 1.4.0, its low word 0x0400; INTMS at 0xC takes
 // a 0 as no change.
 constexpr int32_t nvmeRegion = 0;
 constexpr int32_t nvmeVersionOffset = 0x08;
 constexpr uint16_t nvmeVersionLow = 0x0400;
 constexpr int32_t nvmeMaskSetOffset = 0x0C;
-constexpr uint16_t noValue = 0xFFFF;
 
 const std::string devices = "/sys/bus/pci/devices/";
 const std::string slotDevice = "0000:00:03.0";
@@ -254,8 +248,8 @@ int driver()
     Report report("FAULTTEST");
     writeFile("/sys/bus/pci/drivers/nvme/unbind", nvmeDeviceName);
     report.check(driverOf(nvmeDeviceName).empty(), "the nvme driver let the controller go");
-    report.check(PLX9052_CountCards(nvmeVendor, nvmeDevice) == 1, "one NVMe controller counted");
-    Card card(nvmeVendor, nvmeDevice, 0);
+    report.check(PLX9052_CountCards(qemuVendor, nvmeDevice) == 1, "one NVMe controller counted");
+    Card card(qemuVendor, nvmeDevice, 0);
     report.check(card.isOpen(), "the NVMe controller opens");
     report.checkWord(
         card.read(nvmeRegion, nvmeVersionOffset), nvmeVersionLow, "its version register, mapped");

@@ -11,6 +11,7 @@
 
 #include "asuser.h"
 #include "guestcheck.h"
+#include "guestdevices.h"
 
 #include <array>
 #include <cerrno>
@@ -26,24 +27,12 @@
 
 namespace {
 
-constexpr int32_t rtlVendor = 0x10EC;
-constexpr int32_t rtlDevice = 0x8139;
-constexpr int32_t shmVendor = 0x1AF4;
-constexpr int32_t shmDevice = 0x1110;
 // The TPCI200 carrier (guestcheck.h), at the address the driver script gives it.
 const char *const carrierFolder = "/sys/bus/pci/devices/0000:00:06.0";
 constexpr int32_t plxVendor = 0x10B5;
 constexpr int32_t plxDevice = 0x9050;
-
-// The rtl8139 decodes its registers twice: BAR 0 in I/O space, BAR 1 in memory space.
-constexpr int32_t rtlIoRegion = 0;
-constexpr int32_t rtlMemRegion = 1;
+// The rtl8139's register BARs, each this long.
 constexpr int32_t rtlBarLength = 0x100;
-// ivshmem-plain puts the host's shared file behind BAR 2.
-constexpr int32_t shmRegion = 2;
-
-constexpr uint16_t noValue = 0xFFFF;
-constexpr uid_t nobody = 65534;
 
 std::string hex(long value)
 {

@@ -12,6 +12,7 @@
 //        reasonstest --child ... one check's run in a child (see below)
 #include "asuser.h"
 #include "guestcheck.h"
+#include "guestdevices.h"
 
 #include <atomic>
 #include <cstdio>
@@ -24,12 +25,6 @@
 #include <unistd.h>
 
 namespace {
-
-constexpr int32_t rtlVendor = 0x10EC;
-constexpr int32_t rtlDevice = 0x8139;
-constexpr int32_t rtlIoRegion = 0;
-constexpr int32_t rtlMemRegion = 1;
-constexpr uid_t nobody = 65534;
 
 // The devices, in the order the library counts them.
 const std::string unplaced = "0000:01:00.0"; // card 0: its I/O BAR 0 got no address

@@ -17,6 +17,7 @@
 
 #include "asuser.h"
 #include "guestcheck.h"
+#include "guestdevices.h"
 #include "plx9052.h"
 
 #include <cerrno>
@@ -30,8 +31,6 @@
 #include <vector>
 
 namespace {
-
-constexpr uid_t nobody = 65534;
 
 // The child's exit code: how many cards were opened, and, when asked, also read and written.
 int workCards(int32_t vendor, int32_t device, bool readAndWrite)

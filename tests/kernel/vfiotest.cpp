@@ -13,6 +13,7 @@
 
 #include "asuser.h"
 #include "guestcheck.h"
+#include "guestdevices.h"
 #include "plx9052.h"
 
 #include <cerrno>
@@ -31,15 +32,7 @@
 
 namespace {
 
-constexpr int32_t rtlVendor = 0x10EC;
-constexpr int32_t rtlDevice = 0x8139;
-constexpr int32_t qemuVendor = 0x1B36;
 constexpr int32_t testDevice = 0x0005;
-constexpr int32_t nvmeDevice = 0x0010;
-constexpr int32_t rtlIoRegion = 0;
-constexpr int32_t rtlMemRegion = 1;
-constexpr uint16_t noValue = 0xFFFF;
-constexpr uid_t nobody = 65534;
 
 const std::string devices = "/sys/bus/pci/devices/";
 const std::string rtlCard1 = "0000:00:04.0";
