@@ -1,13 +1,9 @@
 #include "captionsizeline.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
-
-QString ratioText(double ratio)
-{
-    return QString::number(ratio, 'g', 6);
-}
 
 bool isStepOf(double points, const SizeRange &range)
 {
@@ -23,26 +19,16 @@ QString captionSizeLine(const CaptionSetting &setting, double points)
 {
     return QStringLiteral("%1 %2 %3 %4\n")
         .arg(QString::number(points, 'f', 2), QString::number(setting.dpi),
-            ratioText(setting.pixelRatio), setting.family);
+            QString::number(setting.pixelRatio, 'g', 6), setting.family);
 }
 
 std::optional<double> keptCaptionSize(
     QStringView text, const CaptionSetting &setting, const SizeRange &range)
 {
-    if (!text.endsWith(u'\n'))
-        return std::nullopt;
-    text.chop(1);
-    const qsizetype firstBlank = text.indexOf(u' ');
-    if (firstBlank < 0)
-        return std::nullopt;
-    const QString keptFor
-        = QStringLiteral("%1 %2 %3")
-              .arg(QString::number(setting.dpi), ratioText(setting.pixelRatio), setting.family);
-    if (text.sliced(firstBlank + 1) != keptFor)
-        return std::nullopt;
+    // Only the very line captionSizeLine writes for the setting is taken.
     bool ok = false;
-    const double points = text.first(firstBlank).toDouble(&ok);
-    if (!ok || !isStepOf(points, range))
+    const double points = text.first(std::max<qsizetype>(text.indexOf(u' '), 0)).toDouble(&ok);
+    if (!ok || !isStepOf(points, range) || text != captionSizeLine(setting, points))
         return std::nullopt;
     return points;
 }
