@@ -15,6 +15,7 @@ private slots:
     void missingLibraryFailsAtTheFirstCall();
     void missingFunctionFailsOnlyItsOwnCall();
     void loadedLibraryServesEveryCall();
+    void absentOptionalFunctionsAreNoFailure();
 
 private:
     static QString fixtureCalls();
@@ -103,6 +104,22 @@ void TestCardLoading::loadedLibraryServesEveryCall()
     cards.PLX9052_Close(table.CardHandle[1]);
     QVERIFY(!cards.failed());
     QCOMPARE(cards.loadedFile(), std::string(SIM_LIBRARY));
+}
+
+// A library of the five functions alone: the optional ones say they are
+// absent, reach nothing, and the library goes on serving.
+void TestCardLoading::absentOptionalFunctionsAreNoFailure()
+{
+    VordaLibrary cards(FIVEFUNCTIONS_LIBRARY);
+    int32_t handle = 0;
+    QCOMPARE(cards.PLX9052_Open(handle, kPlxVendorId, kPlx9052DeviceId, 0, 0), int16_t(1));
+    uint32_t value = 7;
+    QCOMPARE(cards.PLX9052_ReadRegion(handle, 0, 0x4C, 4, &value), CardApi::kAbsent);
+    QCOMPARE(value, 7u);
+    QCOMPARE(cards.PLX9052_WriteRegion(handle, 0, 0x4C, 4, 0x41), CardApi::kAbsent);
+    QCOMPARE(cards.PLX9052_WaitInterrupt(handle, 0), CardApi::kAbsent);
+    QVERIFY(!cards.failed());
+    QCOMPARE(cards.PLX9052_ReadWord(handle, 3, 0x10), int16_t(0x1234));
 }
 
 QTEST_APPLESS_MAIN(TestCardLoading)

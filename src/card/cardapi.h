@@ -7,7 +7,7 @@
 
 // The card library as the program sees it: the five calls, so that start-up,
 // the commands and shutdown can run against the loaded library or a test's fake,
-// and the reason for a failed read or write where the library tells one.
+// and the optional ones where the library has them.
 class CardApi
 {
 public:
@@ -25,6 +25,18 @@ public:
     virtual const char *PLX9052_TakeError(int32_t) { return nullptr; }
     // nullptr where the library does not describe its cards; see plx9052.h.
     virtual const char *PLX9052_DescribeCard(int32_t, int32_t, int32_t) { return nullptr; }
+    // kAbsent where the library lacks the function; else its answer, see
+    // plx9052.h, which is never kAbsent.
+    static constexpr int16_t kAbsent = -2;
+    virtual int16_t PLX9052_ReadRegion(int32_t, int32_t, int32_t, int32_t, uint32_t *)
+    {
+        return kAbsent;
+    }
+    virtual int16_t PLX9052_WriteRegion(int32_t, int32_t, int32_t, int32_t, uint32_t)
+    {
+        return kAbsent;
+    }
+    virtual int16_t PLX9052_WaitInterrupt(int32_t, int32_t) { return kAbsent; }
 
     // The absolute path of the library file that serves the calls, once it
     // is loaded; empty before, and for calls served by no file.

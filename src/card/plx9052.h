@@ -1,6 +1,7 @@
 /* The functions of the card-access library libvorda.so: the five that every
- * such library has, and PLX9052_TakeError and PLX9052_DescribeCard, which
- * ours add and the programs use only where the library has them. Shared by
+ * such library has, and the optional ones from PLX9052_TakeError on, which
+ * ours add and the programs use only where the library has them (a program
+ * looks each up by name, and a library without one is no error). Shared by
  * the programs, which load them at run time, and by our own libraries, which
  * export exactly these. */
 #ifndef TARNWELL_PLX9052_H
@@ -42,6 +43,28 @@ const char *PLX9052_TakeError(int32_t handle);
  *              "memory", "io" or "none"
  * The text stays valid until the next call into the library. */
 const char *PLX9052_DescribeCard(int32_t vendorId, int32_t deviceId, int32_t cardIndex);
+
+/* A read or write of width bytes (1, 2 or 4) at offset of region: the
+ * bridge's 32-bit registers whole, and the single bytes of a byte lane. The
+ * offset is a multiple of width and the access lies wholly inside the
+ * region. The value is in the low width bytes; a read clears the others.
+ * Both give 1 when done and 0 when not, the reason then through
+ * PLX9052_TakeError; a read that fails leaves *value alone. */
+int16_t PLX9052_ReadRegion(
+    int32_t handle, int32_t region, int32_t offset, int32_t width, uint32_t *value);
+int16_t PLX9052_WriteRegion(
+    int32_t handle, int32_t region, int32_t offset, int32_t width, uint32_t value);
+
+/* Waits up to timeoutMs milliseconds (0: only looks) for the card's
+ * interrupt. The first call on a handle connects the card's interrupt to
+ * the library, and from then on every interrupt counts until a call sees
+ * it. Gives 1 when an interrupt came since the previous call or while
+ * waiting, 0 when none came in time, and -1, the reason through
+ * PLX9052_TakeError, when the card's interrupt cannot reach the program the
+ * way the card is reached (resource files carry none). Once an interrupt is
+ * seen the card's line stays masked until the next call, so that the caller
+ * can clear its cause first; one still asserted then is seen at once. */
+int16_t PLX9052_WaitInterrupt(int32_t handle, int32_t timeoutMs);
 
 #ifdef __cplusplus
 }

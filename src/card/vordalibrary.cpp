@@ -105,3 +105,23 @@ const char *VordaLibrary::PLX9052_DescribeCard(
         = resolveOptional(m_describeCard, m_describeCardLookedUp, "PLX9052_DescribeCard");
     return describe ? describe(vendorId, deviceId, cardIndex) : nullptr;
 }
+
+int16_t VordaLibrary::PLX9052_ReadRegion(
+    int32_t handle, int32_t region, int32_t offset, int32_t width, uint32_t *value)
+{
+    auto *read = resolveOptional(m_readRegion, m_readRegionLookedUp, "PLX9052_ReadRegion");
+    return read ? read(handle, region, offset, width, value) : kAbsent;
+}
+
+int16_t VordaLibrary::PLX9052_WriteRegion(
+    int32_t handle, int32_t region, int32_t offset, int32_t width, uint32_t value)
+{
+    auto *write = resolveOptional(m_writeRegion, m_writeRegionLookedUp, "PLX9052_WriteRegion");
+    return write ? write(handle, region, offset, width, value) : kAbsent;
+}
+
+int16_t VordaLibrary::PLX9052_WaitInterrupt(int32_t handle, int32_t timeoutMs)
+{
+    auto *wait = resolveOptional(m_waitInterrupt, m_waitInterruptLookedUp, "PLX9052_WaitInterrupt");
+    return wait ? wait(handle, timeoutMs) : kAbsent;
+}

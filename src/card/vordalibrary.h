@@ -12,9 +12,10 @@
 // function looked up at its own first call, so a
 // library that lacks a function the user never needs still serves the rest.
 // A failure throws CardLibraryError and leaves the library failed: every
-// later call throws too, without reaching the library. PLX9052_TakeError and
-// PLX9052_DescribeCard are optional: a library without them tells no reasons
-// or describes no card, and that is no failure.
+// later call throws too, without reaching the library. The functions from
+// PLX9052_TakeError on are optional: a library without them tells no
+// reasons, describes no card, or gives CardApi::kAbsent, and that is no
+// failure.
 class VordaLibrary final : public CardApi
 {
 public:
@@ -39,6 +40,11 @@ public:
     const char *PLX9052_TakeError(int32_t handle) override;
     const char *PLX9052_DescribeCard(
         int32_t vendorId, int32_t deviceId, int32_t cardIndex) override;
+    int16_t PLX9052_ReadRegion(
+        int32_t handle, int32_t region, int32_t offset, int32_t width, uint32_t *value) override;
+    int16_t PLX9052_WriteRegion(
+        int32_t handle, int32_t region, int32_t offset, int32_t width, uint32_t value) override;
+    int16_t PLX9052_WaitInterrupt(int32_t handle, int32_t timeoutMs) override;
 
 private:
     template<typename Function> Function *resolve(Function *&cached, const char *name);
@@ -63,4 +69,10 @@ private:
     bool m_takeErrorLookedUp = false;
     decltype(&::PLX9052_DescribeCard) m_describeCard = nullptr;
     bool m_describeCardLookedUp = false;
+    decltype(&::PLX9052_ReadRegion) m_readRegion = nullptr;
+    bool m_readRegionLookedUp = false;
+    decltype(&::PLX9052_WriteRegion) m_writeRegion = nullptr;
+    bool m_writeRegionLookedUp = false;
+    decltype(&::PLX9052_WaitInterrupt) m_waitInterrupt = nullptr;
+    bool m_waitInterruptLookedUp = false;
 };
