@@ -194,4 +194,30 @@ const char *PLX9052_DescribeCard(int32_t vendorId, int32_t deviceId, int32_t car
     });
 }
 
+int16_t PLX9052_ReadRegion(
+    int32_t handle, int32_t region, int32_t offset, int32_t width, uint32_t *value)
+{
+    return guarded<int16_t>(0, [&]() -> int16_t {
+        Card *card = cardFor(handle);
+        return card && value && card->read(region, offset, width, *value) ? 1 : 0;
+    });
+}
+
+int16_t PLX9052_WriteRegion(
+    int32_t handle, int32_t region, int32_t offset, int32_t width, uint32_t value)
+{
+    return guarded<int16_t>(0, [&]() -> int16_t {
+        Card *card = cardFor(handle);
+        return card && card->write(region, offset, width, value) ? 1 : 0;
+    });
+}
+
+int16_t PLX9052_WaitInterrupt(int32_t handle, int32_t timeoutMs)
+{
+    return guarded<int16_t>(-1, [&]() -> int16_t {
+        Card *card = cardFor(handle);
+        return static_cast<int16_t>(card ? card->waitInterrupt(timeoutMs) : -1);
+    });
+}
+
 } // extern "C"

@@ -18,6 +18,11 @@ public:
 
     // region is 0 to 5; nullptr for a region without a BAR.
     virtual Bar *bar(int region) = 0;
+
+    // The card's interrupt, as PLX9052_WaitInterrupt tells it: 1 when one
+    // came since the previous call or within timeoutMs, 0 when none did, -1
+    // with why set (what stops it, and what to do) when it cannot be told.
+    virtual int waitInterrupt(int timeoutMs, std::string &why) = 0;
 };
 
 // One way of reaching a card, as one row of the library's table of methods:

@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-// One BAR of an open card, reached by 16-bit words. The card checks every
-// offset against length() before it calls read or write, so that no access
-// leaves the BAR.
+// One BAR of an open card, reached by accesses of 1, 2 or 4 bytes. The card
+// checks every access against length() before it calls read or write, so
+// that none leaves the BAR.
 class Bar
 {
 public:
@@ -19,11 +19,12 @@ public:
 
     uint64_t length() const { return m_length; }
 
-    // offset + 2 <= length(). Both give 0, or the errno (or one of the codes
-    // of failurecodes.h) of an access that failed; a read that fails leaves
-    // word alone.
-    virtual int read(uint64_t offset, uint16_t &word) = 0;
-    virtual int write(uint64_t offset, uint16_t value) = 0;
+    // width is 1, 2 or 4 and offset + width <= length(); the value is in the
+    // low width bytes. Both give 0, or the errno (or one of the codes of
+    // failurecodes.h) of an access that failed; a read that fails leaves
+    // value alone.
+    virtual int read(uint64_t offset, int width, uint32_t &value) = 0;
+    virtual int write(uint64_t offset, int width, uint32_t value) = 0;
 
 private:
     uint64_t m_length;

@@ -49,21 +49,37 @@ std::string barName(int32_t region)
     return "BAR " + std::to_string(region);
 }
 
+std::string accessName(int32_t width)
+{
+    return width == 2 ? std::string("word") : std::to_string(width) + "-byte access";
+}
+
+bool accessFits(int64_t offset, int32_t width, uint64_t length)
+{
+    return offset >= 0 && static_cast<uint64_t>(offset) + static_cast<uint64_t>(width) <= length;
+}
+
+bool sizedAccess(int32_t width)
+{
+    return width == 1 || width == 2 || width == 4;
+}
+
 } // namespace
 
-Bar *Card::barFor(int32_t region, int32_t offset)
+Bar *Card::barFor(int32_t region, int32_t offset, int32_t width)
 {
     Bar *bar = region >= 0 && region < kBarCount ? m_access->bar(region) : nullptr;
     if (!bar) {
         m_error = missingBarReason(m_device, m_identity, region);
         return nullptr;
     }
-    if (!wordFits(offset, bar->length())) {
+    if (!accessFits(offset, width, bar->length())) {
         char where[32];
         std::snprintf(where, sizeof where, offset < 0 ? "-%#x" : "%#x",
             offset < 0 ? 0u - static_cast<unsigned>(offset) : static_cast<unsigned>(offset));
-        m_error = m_device + ": the word at offset " + where + " is not inside " + barName(region)
-            + " (" + std::to_string(bar->length()) + " bytes)";
+        m_error = m_device + ": the " + accessName(width) + " at offset " + where
+            + " is not inside " + barName(region) + " (" + std::to_string(bar->length())
+            + " bytes)";
         return nullptr;
     }
     return bar;
@@ -74,35 +90,100 @@ void Card::fail(const std::string &access, int error)
     m_error = accessFailure(m_device, m_folder, access, error);
 }
 
-Bar *Card::reachable(int32_t region, int32_t offset, const char *access)
+Bar *Card::reachable(int32_t region, int32_t offset, int32_t width, const char *access)
 {
     if (const int error = m_identity.present(); error != 0) {
         fail(access + (" " + barName(region)), error);
         return nullptr;
     }
-    return barFor(region, offset);
+    return barFor(region, offset, width);
 }
 
 uint16_t Card::readWord(int32_t region, int32_t offset)
 {
-    Bar *bar = reachable(region, offset, "reading");
-    uint16_t word = kNothingRead;
+    Bar *bar = reachable(region, offset, sizeof(uint16_t), "reading");
+    uint32_t word = kNothingRead;
     if (!bar)
-        return word;
-    if (const int error = bar->read(static_cast<uint64_t>(offset), word); error != 0) {
+        return kNothingRead;
+    if (const int error = bar->read(static_cast<uint64_t>(offset), sizeof(uint16_t), word);
+        error != 0) {
         fail("reading " + barName(region), error);
         return kNothingRead;
     }
-    return word;
+    return static_cast<uint16_t>(word);
 }
 
 void Card::writeWord(int32_t region, int32_t offset, uint16_t value)
 {
-    Bar *bar = reachable(region, offset, "writing");
+    Bar *bar = reachable(region, offset, sizeof(uint16_t), "writing");
     if (!bar)
         return;
-    if (const int error = bar->write(static_cast<uint64_t>(offset), value); error != 0)
+    if (const int error = bar->write(static_cast<uint64_t>(offset), sizeof(uint16_t), value);
+        error != 0)
         fail("writing " + barName(region), error);
+}
+
+namespace {
+
+std::string misaligned(const std::string &device, int32_t offset, int32_t width)
+{
+    if (!sizedAccess(width))
+        return device + ": an access is 1, 2 or 4 bytes wide, not " + std::to_string(width);
+    char text[96];
+    std::snprintf(text, sizeof text, ": offset %#x is not a multiple of %d for a %d-byte access",
+        static_cast<unsigned>(offset), width, width);
+    return device + text;
+}
+
+} // namespace
+
+bool Card::read(int32_t region, int32_t offset, int32_t width, uint32_t &value)
+{
+    if (!sizedAccess(width) || offset % width != 0) {
+        m_error = misaligned(m_device, offset, width);
+        return false;
+    }
+    Bar *bar = reachable(region, offset, width, "reading");
+    if (!bar)
+        return false;
+    uint32_t read = 0;
+    if (const int error = bar->read(static_cast<uint64_t>(offset), width, read); error != 0) {
+        fail("reading " + barName(region), error);
+        return false;
+    }
+    value = read;
+    return true;
+}
+
+bool Card::write(int32_t region, int32_t offset, int32_t width, uint32_t value)
+{
+    if (!sizedAccess(width) || offset % width != 0) {
+        m_error = misaligned(m_device, offset, width);
+        return false;
+    }
+    Bar *bar = reachable(region, offset, width, "writing");
+    if (!bar)
+        return false;
+    const uint32_t mask = width == 4 ? UINT32_MAX : (uint32_t {1} << (8 * width)) - 1;
+    if (const int error = bar->write(static_cast<uint64_t>(offset), width, value & mask);
+        error != 0) {
+        fail("writing " + barName(region), error);
+        return false;
+    }
+    return true;
+}
+
+int Card::waitInterrupt(int32_t timeoutMs)
+{
+    if (const int error = m_identity.present(); error != 0) {
+        fail("waiting for the interrupt", error);
+        return -1;
+    }
+    std::string why;
+    const int seen = m_access->waitInterrupt(timeoutMs < 0 ? 0 : timeoutMs, why);
+    if (seen < 0)
+        m_error = m_device + ": " + why;
+    return seen;
 }
 
 std::optional<std::string> Card::takeError()

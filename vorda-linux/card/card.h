@@ -33,13 +33,23 @@ public:
     uint16_t readWord(int32_t region, int32_t offset);
     void writeWord(int32_t region, int32_t offset, uint16_t value);
 
+    // One access of width bytes (1, 2 or 4) at offset, a multiple of width:
+    // false, with the reason kept, where readWord would fail or the width
+    // or the alignment is wrong. A read that fails leaves value alone.
+    bool read(int32_t region, int32_t offset, int32_t width, uint32_t &value);
+    bool write(int32_t region, int32_t offset, int32_t width, uint32_t value);
+
+    // As CardAccess::waitInterrupt, the reason kept for -1.
+    int waitInterrupt(int32_t timeoutMs);
+
     // The reason for the latest failed access, once.
     std::optional<std::string> takeError();
 
 private:
-    // The BAR, when the device is still there and the word lies inside it.
-    Bar *reachable(int32_t region, int32_t offset, const char *access);
-    Bar *barFor(int32_t region, int32_t offset);
+    // The BAR, when the device is still there and the width bytes at offset
+    // lie inside it.
+    Bar *reachable(int32_t region, int32_t offset, int32_t width, const char *access);
+    Bar *barFor(int32_t region, int32_t offset, int32_t width);
     void fail(const std::string &access, int error);
 
     std::string m_device;

@@ -2,18 +2,28 @@
 
 #include <cstdint>
 
-// One 16-bit load or store through a mapping of a BAR, whatever the
-// address's alignment: the card must see a single word access, never two
-// byte accesses. GCC and Clang emit one 16-bit move for it on x86, and the
-// type's alignment of 1 keeps odd addresses defined.
+// One load or store of 1, 2 or 4 bytes through a mapping of a BAR, whatever
+// the address's alignment: the card must see a single access of that width,
+// never a run of byte accesses. GCC and Clang emit one move of the width for
+// it on x86, and the types' alignment of 1 keeps odd addresses defined.
 typedef volatile uint16_t UnalignedWord __attribute__((aligned(1)));
+typedef volatile uint32_t UnalignedLong __attribute__((aligned(1)));
 
-inline uint16_t loadWord(unsigned char *address)
+inline uint32_t loadSized(unsigned char *address, int width)
 {
-    return *reinterpret_cast<UnalignedWord *>(address);
+    if (width == 1)
+        return *reinterpret_cast<volatile uint8_t *>(address);
+    if (width == 2)
+        return *reinterpret_cast<UnalignedWord *>(address);
+    return *reinterpret_cast<UnalignedLong *>(address);
 }
 
-inline void storeWord(unsigned char *address, uint16_t value)
+inline void storeSized(unsigned char *address, int width, uint32_t value)
 {
-    *reinterpret_cast<UnalignedWord *>(address) = value;
+    if (width == 1)
+        *reinterpret_cast<volatile uint8_t *>(address) = static_cast<uint8_t>(value);
+    else if (width == 2)
+        *reinterpret_cast<UnalignedWord *>(address) = static_cast<uint16_t>(value);
+    else
+        *reinterpret_cast<UnalignedLong *>(address) = value;
 }

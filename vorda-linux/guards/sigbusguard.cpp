@@ -73,13 +73,13 @@ void install()
     });
 }
 
-// Runs move on the two bytes at address; false when they raised SIGBUS.
-template<typename Move> bool guarded(const unsigned char *address, Move &&move)
+// Runs move on the width bytes at address; false when they raised SIGBUS.
+template<typename Move> bool guarded(const unsigned char *address, int width, Move &&move)
 {
     install();
     Access access;
     access.begin = reinterpret_cast<uintptr_t>(address);
-    access.end = access.begin + sizeof(uint16_t);
+    access.end = access.begin + static_cast<uintptr_t>(width);
     if (sigsetjmp(access.jump, 0) != 0)
         return false;
     t_access = &access;
@@ -92,12 +92,26 @@ template<typename Move> bool guarded(const unsigned char *address, Move &&move)
 
 } // namespace
 
+bool guardedLoad(unsigned char *address, int width, uint32_t &value)
+{
+    return guarded(address, width, [&] { value = loadSized(address, width); });
+}
+
+bool guardedStore(unsigned char *address, int width, uint32_t value)
+{
+    return guarded(address, width, [&] { storeSized(address, width, value); });
+}
+
 bool guardedLoad(unsigned char *address, uint16_t &word)
 {
-    return guarded(address, [&] { word = loadWord(address); });
+    uint32_t value = 0;
+    if (!guardedLoad(address, sizeof word, value))
+        return false;
+    word = static_cast<uint16_t>(value);
+    return true;
 }
 
 bool guardedStore(unsigned char *address, uint16_t value)
 {
-    return guarded(address, [&] { storeWord(address, value); });
+    return guardedStore(address, sizeof value, value);
 }

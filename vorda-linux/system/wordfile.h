@@ -8,6 +8,9 @@
 // every host; sysfs's I/O resource files hold the host's, the same on the
 // little-endian hosts that the mapped accesses (mappedword.h) assume. Both
 // give 0, the errno of a failure, or EIO when fewer than two bytes moved; a
-// read that fails leaves word alone.
+// read that fails leaves word alone. The sized ones move width bytes (1, 2
+// or 4) the same way, the value in the low bytes.
 int readFileWord(int descriptor, uint64_t position, uint16_t &word);
 int writeFileWord(int descriptor, uint64_t position, uint16_t value);
+int readFileSized(int descriptor, uint64_t position, int width, uint32_t &value);
+int writeFileSized(int descriptor, uint64_t position, int width, uint32_t value);

@@ -41,16 +41,16 @@ int FileBar::holdsBar()
     return kFileTooShort;
 }
 
-int FileBar::read(uint64_t offset, uint16_t &word)
+int FileBar::read(uint64_t offset, int width, uint32_t &value)
 {
     if (const int error = holdsBar(); error != 0)
         return error;
-    return readFileWord(m_file.get(), m_position + offset, word);
+    return readFileSized(m_file.get(), m_position + offset, width, value);
 }
 
-int FileBar::write(uint64_t offset, uint16_t value)
+int FileBar::write(uint64_t offset, int width, uint32_t value)
 {
     if (const int error = holdsBar(); error != 0)
         return error;
-    return writeFileWord(m_file.get(), m_position + offset, value);
+    return writeFileSized(m_file.get(), m_position + offset, width, value);
 }

@@ -19,8 +19,8 @@ public:
     FileBar(std::string device, std::filesystem::path path, FileDescriptor file, uint64_t position,
         uint64_t length);
 
-    int read(uint64_t offset, uint16_t &word) override;
-    int write(uint64_t offset, uint16_t value) override;
+    int read(uint64_t offset, int width, uint32_t &value) override;
+    int write(uint64_t offset, int width, uint32_t value) override;
 
 private:
     // 0 when the file holds the whole BAR, else why not.

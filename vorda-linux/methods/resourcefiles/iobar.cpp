@@ -2,12 +2,12 @@
 
 #include "wordfile.h"
 
-int IoBar::read(uint64_t offset, uint16_t &word)
+int IoBar::read(uint64_t offset, int width, uint32_t &value)
 {
-    return readFileWord(m_file.get(), offset, word);
+    return readFileSized(m_file.get(), offset, width, value);
 }
 
-int IoBar::write(uint64_t offset, uint16_t value)
+int IoBar::write(uint64_t offset, int width, uint32_t value)
 {
-    return writeFileWord(m_file.get(), offset, value);
+    return writeFileSized(m_file.get(), offset, width, value);
 }

@@ -3,8 +3,9 @@
 #include "bar.h"
 #include "filedescriptor.h"
 
-// An I/O BAR: the kernel turns 2-byte reads and writes of its sysfs resourceN
-// file at offset k into in and out instructions at the BAR's port k.
+// An I/O BAR: the kernel turns 1-, 2- and 4-byte reads and writes of its
+// sysfs resourceN file at offset k into in and out instructions of that
+// width at the BAR's port k.
 class IoBar : public Bar
 {
 public:
@@ -13,8 +14,8 @@ public:
         , m_file(std::move(file))
     { }
 
-    int read(uint64_t offset, uint16_t &word) override;
-    int write(uint64_t offset, uint16_t value) override;
+    int read(uint64_t offset, int width, uint32_t &value) override;
+    int write(uint64_t offset, int width, uint32_t value) override;
 
 private:
     FileDescriptor m_file;

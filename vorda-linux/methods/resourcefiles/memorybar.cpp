@@ -14,20 +14,20 @@ MemoryBar::MemoryBar(std::string device, std::filesystem::path path, FileDescrip
     , m_pageOffset(start % pageSize())
 { }
 
-int MemoryBar::read(uint64_t offset, uint16_t &word)
+int MemoryBar::read(uint64_t offset, int width, uint32_t &value)
 {
     unsigned char *base = nullptr;
     if (const int error = bytes(base); error != 0)
         return error;
-    return guardedLoad(base + offset, word) ? 0 : withdrawn();
+    return guardedLoad(base + offset, width, value) ? 0 : withdrawn();
 }
 
-int MemoryBar::write(uint64_t offset, uint16_t value)
+int MemoryBar::write(uint64_t offset, int width, uint32_t value)
 {
     unsigned char *base = nullptr;
     if (const int error = bytes(base); error != 0)
         return error;
-    return guardedStore(base + offset, value) ? 0 : withdrawn();
+    return guardedStore(base + offset, width, value) ? 0 : withdrawn();
 }
 
 int MemoryBar::bytes(unsigned char *&base)

@@ -20,8 +20,8 @@ public:
     MemoryBar(std::string device, std::filesystem::path path, FileDescriptor file, uint64_t start,
         uint64_t length);
 
-    int read(uint64_t offset, uint16_t &word) override;
-    int write(uint64_t offset, uint16_t value) override;
+    int read(uint64_t offset, int width, uint32_t &value) override;
+    int write(uint64_t offset, int width, uint32_t value) override;
 
 private:
     // The BAR's byte 0 in the mapping, made now when there is none.

@@ -34,6 +34,16 @@ public:
 
     Bar *bar(int region) override { return m_bars[region].get(); }
 
+    // The kernel hands a card's interrupt to a program only through a driver
+    // that passes it on, as vfio-pci does; the resource files have none.
+    int waitInterrupt(int, std::string &why) override
+    {
+        why = "the card is reached through its resource files, which carry no interrupt to a "
+              "program; bind it to vfio-pci to wait for its interrupt ("
+            + guideSection("Cards bound to vfio-pci") + ")";
+        return -1;
+    }
+
 private:
     // Declared before the BARs so that they are released before decoding is
     // given back.

@@ -12,8 +12,8 @@ public:
         , m_openError(openError)
     { }
 
-    int read(uint64_t, uint16_t &) override { return m_openError; }
-    int write(uint64_t, uint16_t) override { return m_openError; }
+    int read(uint64_t, int, uint32_t &) override { return m_openError; }
+    int write(uint64_t, int, uint32_t) override { return m_openError; }
 
 private:
     int m_openError;

@@ -15,8 +15,8 @@ public:
         , m_index(index)
     { }
 
-    int read(uint64_t offset, uint16_t &word) override;
-    int write(uint64_t offset, uint16_t value) override;
+    int read(uint64_t offset, int width, uint32_t &value) override;
+    int write(uint64_t offset, int width, uint32_t value) override;
 
 private:
     std::shared_ptr<VfioDevice> m_device;

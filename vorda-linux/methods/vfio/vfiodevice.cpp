@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <linux/vfio.h>
+#include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -119,24 +120,100 @@ void VfioDevice::letGo()
     m_gone = true;
 }
 
-int VfioDevice::read(int index, uint64_t offset, uint16_t &word)
+int VfioDevice::read(int index, uint64_t offset, int width, uint32_t &value)
 {
     const std::lock_guard guard(m_lock);
     if (m_gone)
         return ENODEV;
     Region &region = m_regions[index];
     if (region.mapping)
-        return guardedLoad(region.mapping.bytes() + offset, word) ? 0 : kMappingWithdrawn;
-    return readFileWord(m_file.get(), region.offset + offset, word);
+        return guardedLoad(region.mapping.bytes() + offset, width, value) ? 0 : kMappingWithdrawn;
+    return readFileSized(m_file.get(), region.offset + offset, width, value);
 }
 
-int VfioDevice::write(int index, uint64_t offset, uint16_t value)
+int VfioDevice::write(int index, uint64_t offset, int width, uint32_t value)
 {
     const std::lock_guard guard(m_lock);
     if (m_gone)
         return ENODEV;
     Region &region = m_regions[index];
     if (region.mapping)
-        return guardedStore(region.mapping.bytes() + offset, value) ? 0 : kMappingWithdrawn;
-    return writeFileWord(m_file.get(), region.offset + offset, value);
+        return guardedStore(region.mapping.bytes() + offset, width, value) ? 0 : kMappingWithdrawn;
+    return writeFileSized(m_file.get(), region.offset + offset, width, value);
+}
+
+bool VfioDevice::setInterrupt(uint32_t action, int32_t event)
+{
+    alignas(vfio_irq_set) unsigned char buffer[sizeof(vfio_irq_set) + sizeof(int32_t)] = {};
+    auto *irqSet = reinterpret_cast<vfio_irq_set *>(buffer);
+    irqSet->argsz = sizeof(vfio_irq_set);
+    irqSet->flags = action | VFIO_IRQ_SET_DATA_NONE;
+    irqSet->index = VFIO_PCI_INTX_IRQ_INDEX;
+    irqSet->start = 0;
+    irqSet->count = 1;
+    if (event >= 0) {
+        irqSet->argsz = sizeof buffer;
+        irqSet->flags = action | VFIO_IRQ_SET_DATA_EVENTFD;
+        std::memcpy(irqSet->data, &event, sizeof event);
+    }
+    return ioctl(m_file.get(), VFIO_DEVICE_SET_IRQS, irqSet) == 0;
+}
+
+int VfioDevice::interruptEvent(std::string &why)
+{
+    const std::lock_guard guard(m_lock);
+    if (m_gone) {
+        why = "the card is gone from the PCI bus (removed, or replaced by another)";
+        return -1;
+    }
+    if (m_interruptEvent) {
+        if (!setInterrupt(VFIO_IRQ_SET_ACTION_UNMASK, -1)) {
+            why = "cannot unmask the interrupt (VFIO_DEVICE_SET_IRQS) in " + m_group->name() + ": "
+                + std::strerror(errno);
+            return -1;
+        }
+        return m_interruptEvent.get();
+    }
+    vfio_irq_info info = {};
+    info.argsz = sizeof info;
+    info.index = VFIO_PCI_INTX_IRQ_INDEX;
+    if (ioctl(m_file.get(), VFIO_DEVICE_GET_IRQ_INFO, &info) != 0) {
+        why = "cannot read the interrupt's kind (VFIO_DEVICE_GET_IRQ_INFO) in " + m_group->name()
+            + ": " + std::strerror(errno);
+        return -1;
+    }
+    if (info.count == 0) {
+        why = "the card has no interrupt line (its interrupt pin is 0, or no line reaches it)";
+        return -1;
+    }
+    FileDescriptor event(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    if (!event) {
+        why = std::string("cannot make an eventfd: ") + std::strerror(errno);
+        return -1;
+    }
+    if (!setInterrupt(VFIO_IRQ_SET_ACTION_TRIGGER, event.get())) {
+        why = "cannot connect the interrupt (VFIO_DEVICE_SET_IRQS) in " + m_group->name() + ": "
+            + std::strerror(errno);
+        return -1;
+    }
+    m_interruptEvent = std::move(event);
+    return m_interruptEvent.get();
+}
+
+int VfioDevice::waitInterrupt(int timeoutMs, std::string &why)
+{
+    const int event = interruptEvent(why);
+    if (event < 0)
+        return -1;
+    pollfd waiting = {event, POLLIN, 0};
+    int ready = 0;
+    do
+        ready = poll(&waiting, 1, timeoutMs);
+    while (ready < 0 && errno == EINTR);
+    if (ready < 0) {
+        why = std::string("cannot wait for the interrupt: ") + std::strerror(errno);
+        return -1;
+    }
+    uint64_t count = 0;
+    return ready > 0 && ::read(event, &count, sizeof count) == sizeof count && count > 0 ? 1 : 0;
 }

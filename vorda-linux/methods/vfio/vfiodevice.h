@@ -15,9 +15,9 @@
 
 // A card's device opened through VFIO, with its BARs as the kernel's regions
 // 0 to 5 of the device descriptor. A region that may be mapped is mapped and
-// reached by single 16-bit loads and stores; any other is read and written
-// with pread and pwrite at the region's offset, which the kernel splits into
-// byte accesses at odd offsets.
+// reached by single loads and stores of the access's width; any other is
+// read and written with pread and pwrite at the region's offset, which the
+// kernel splits into narrower accesses where they are not aligned.
 //
 // When the kernel asks for the device back (it is being removed), the device
 // lets go at once, on the watching thread: mappings, device and group are
@@ -41,10 +41,17 @@ public:
     // 0 for a BAR the device does not have.
     uint64_t barLength(int index) const { return m_regions[index].length; }
 
-    // offset + 2 <= barLength(index). As Bar's: 0 or the errno of the
+    // offset + width <= barLength(index). As Bar's: 0 or the errno of the
     // failure, ENODEV once the device is gone.
-    int read(int index, uint64_t offset, uint16_t &word);
-    int write(int index, uint64_t offset, uint16_t value);
+    int read(int index, uint64_t offset, int width, uint32_t &value);
+    int write(int index, uint64_t offset, int width, uint32_t value);
+
+    // The device's INTx through an eventfd, connected at the first call. The
+    // kernel masks the line when it signals; each call unmasks it before it
+    // waits, so that the caller clears the cause in between. As
+    // CardAccess::waitInterrupt. The wait holds no lock: a removal may run
+    // meanwhile, after which no interrupt comes.
+    int waitInterrupt(int timeoutMs, std::string &why);
 
 private:
     struct Region
@@ -61,6 +68,9 @@ private:
     { }
 
     bool readRegions();
+    // The eventfd connected to INTx, or -1 with why set.
+    int interruptEvent(std::string &why);
+    bool setInterrupt(uint32_t action, int32_t event);
     bool watchForRemoval();
     void letGo();
     bool gone() const;
@@ -72,6 +82,7 @@ private:
     std::array<Region, kBarCount> m_regions;
     bool m_gone = false;
     FileDescriptor m_requestEvent;
+    FileDescriptor m_interruptEvent;
     // Declared last so that the watching thread ends before anything it
     // touches goes.
     std::unique_ptr<RemovalWatch> m_watch;

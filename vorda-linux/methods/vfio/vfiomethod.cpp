@@ -55,6 +55,7 @@ class VfioCard : public CardAccess
 {
 public:
     explicit VfioCard(const std::shared_ptr<VfioDevice> &device)
+        : m_device(device)
     {
         for (int index = 0; index < kBarCount; ++index)
             if (device->barLength(index) != 0)
@@ -63,7 +64,13 @@ public:
 
     Bar *bar(int region) override { return m_bars[region].get(); }
 
+    int waitInterrupt(int timeoutMs, std::string &why) override
+    {
+        return m_device->waitInterrupt(timeoutMs, why);
+    }
+
 private:
+    std::shared_ptr<VfioDevice> m_device;
     std::array<std::unique_ptr<Bar>, kBarCount> m_bars;
 };
 
