@@ -86,7 +86,9 @@ public:
     void pciReset();
     void advance(uint64_t nanoseconds);
 
-    Faults &faults();
+    const Faults &faults() const;
+    // Takes effect at once; the interrupt listener hears what it changes.
+    void setFaults(Faults faults);
     // The EEPROM's words as the part holds them now.
     EepromImage eepromContents() const;
     // A local space's RAM as it holds it now, faults aside.
