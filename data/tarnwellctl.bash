@@ -1,9 +1,18 @@
-# bash completion for tarnwellctl: commands, options, and the card numbers
-# that the card library lists.
+# bash completion for tarnwellctl: the commands and options as its --help
+# tells them (made from the program's own table, so they cannot drift), and
+# the card numbers that the card library lists.
 
 _tarnwellctl_cards()
 {
     tarnwellctl list 2>/dev/null | sed -n 's/^card \([0-9A-F]*\):.*/\1/p'
+}
+
+# The option lines of the usage, "-d, --device VENDOR:DEVICE  the cards ...",
+# as "--device VENDOR:DEVICE" and "--json", one a line.
+_tarnwellctl_options()
+{
+    tarnwellctl "$@" --help 2>/dev/null |
+        sed -n '/^Options:/,/^$/s/^  \(-[^-], \)\{0,1\}\(--[a-z-]*\)\( [^ ]\{1,\}\)\{0,1\}  .*/\2\3/p'
 }
 
 _tarnwellctl()
@@ -11,43 +20,44 @@ _tarnwellctl()
     local cur prev words cword
     _init_completion || return
 
+    local options valued
+    options=$(_tarnwellctl_options)
+    valued=$(sed -n 's/ .*//p' <<<"$options")
+    local short
+    short=$(tarnwellctl --help 2>/dev/null |
+        sed -n '/^Options:/,/^$/s/^  \(-[^-]\), \(--[a-z-]*\) [^ ]\{1,\}  .*/\1/p')
+
     case $prev in
         --region)
             COMPREPLY=($(compgen -W '0 1 2 3 4 5' -- "$cur"))
             return
             ;;
-        -d | --device | --interval | --count | --seed)
-            return
-            ;;
     esac
+    if [[ $prev == -* ]] && grep -qx -e "$prev" <<<"$valued"$'\n'"$short"; then
+        return
+    fi
 
     local i command= operands=0
     for ((i = 1; i < cword; i++)); do
-        case ${words[i]} in
-            --region | -d | --device | --interval | --count | --seed) ((i++)) ;;
-            -*) ;;
-            *)
-                if [[ -z $command ]]; then
-                    command=${words[i]}
-                else
-                    ((operands++))
-                fi
-                ;;
-        esac
+        if [[ ${words[i]} == -[!0-9]* ]]; then
+            grep -qx -e "${words[i]}" <<<"$valued"$'\n'"$short" && ((i++))
+            continue
+        fi
+        if [[ -z $command ]]; then
+            command=${words[i]}
+        else
+            ((operands++))
+        fi
     done
 
     if [[ $cur == -* ]]; then
-        local options='--region --device --json --help --version'
-        case $command in
-            write) options+=' --verify' ;;
-            test) options+=' --yes --seed' ;;
-            watch) options+=' --interval --count' ;;
-        esac
-        COMPREPLY=($(compgen -W "$options" -- "$cur"))
+        [[ -n $command ]] && options=$(_tarnwellctl_options "$command")
+        COMPREPLY=($(compgen -W "$(sed 's/ .*//' <<<"$options")" -- "$cur"))
         return
     fi
     if [[ -z $command ]]; then
-        COMPREPLY=($(compgen -W 'list read write dump test watch' -- "$cur"))
+        COMPREPLY=($(compgen -W "$(tarnwellctl --help 2>/dev/null |
+            sed -n '/^Commands:/,/^$/s/^  \([a-z]*\).*/\1/p')" -- "$cur"))
         return
     fi
     if [[ $command != list && $operands -eq 0 ]]; then

@@ -32,7 +32,8 @@ void VordaLibrary::load()
         fail("Cannot load the card library " + m_file.native() + ": " + reason);
     // So that a leftover LD_LIBRARY_PATH cannot leave a bench user on
     // simulated cards unknowingly.
-    std::fprintf(stderr, "tarnwell: card library %s\n", m_file.c_str());
+    if (m_announceTo)
+        std::fprintf(m_announceTo, "%s: card library %s\n", m_program.c_str(), m_file.c_str());
 }
 
 template<typename Function> Function *VordaLibrary::resolve(Function *&cached, const char *name)

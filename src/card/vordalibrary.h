@@ -4,6 +4,7 @@
 #include "libraryhandle.h"
 #include "plx9052.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -28,6 +29,15 @@ public:
     explicit VordaLibrary(std::filesystem::path file);
 
     bool failed() const { return m_failed; }
+
+    // Where the loaded file is named, "PROGRAM: card library FILE", once it
+    // is loaded: stderr under the window's name unless told otherwise;
+    // nullptr: nowhere.
+    void announceTo(std::FILE *stream, std::string program)
+    {
+        m_announceTo = stream;
+        m_program = std::move(program);
+    }
 
     std::string loadedFile() const override { return m_library ? m_file.native() : std::string(); }
 
@@ -59,6 +69,8 @@ private:
     std::filesystem::path m_file; // empty until found, when not given
     LibraryHandle m_library;
     bool m_failed = false;
+    std::FILE *m_announceTo = stderr;
+    std::string m_program = "tarnwell";
 
     decltype(&::PLX9052_CountCards) m_countCards = nullptr;
     decltype(&::PLX9052_Open) m_open = nullptr;

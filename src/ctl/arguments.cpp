@@ -1,38 +1,11 @@
 #include "arguments.h"
 
 #include "numbers.h"
+#include "optiontable.h"
+#include "shown.h"
 
-#include <map>
+#include <algorithm>
 #include <string_view>
-
-const char *const kUsage = R"(Usage: tarnwellctl [OPTION...] COMMAND [ARGUMENT...]
-Reads and writes the 16-bit words of PLX PCI 9052 cards through libvorda.so.
-Card numbers, offsets and values are hexadecimal ("1A" or "0x1A").
-
-Commands:
-  list                             the counted cards and what tells them apart
-  read CARD OFFSET [COUNT]         COUNT words (default 1) from OFFSET on
-  write CARD OFFSET VALUE...       consecutive words from OFFSET on
-  dump CARD [FIRST [LAST]]         the region as a table, eight words a row
-  test CARD [FIRST LAST]           memory test of the words FIRST to LAST
-  watch CARD OFFSET                the word each time it changes
-
-Options:
-  --region N        the region (0-5, default 3; local spaces 0-3 are 2-5)
-  -d, --device V:D  the cards with these PCI IDs (hexadecimal, default 10B5:9050)
-  --json            one JSON object a line in place of the text for people
-  --verify          write: read each word back, fail on a difference
-  -y, --yes         test: do not ask before writing the window
-  --seed N          test: seed of the pseudo-random fill (decimal, default 1)
-  --interval MS     watch: milliseconds between reads (decimal, default 200)
-  --count N         watch: stop after N lines (decimal)
-  -h, --help        this text
-  -V, --version     the version
-
-Exit status: 0 when everything asked for succeeded, 1 when an access failed
-or the test found a fault, 2 for a usage error or a card library that
-cannot be loaded.
-)";
 
 namespace {
 
@@ -43,45 +16,10 @@ constexpr uint64_t kMostCard = 0x7FFE;
 // Used where the library tells no region size: the window's offsets.
 constexpr uint64_t kWindowLastOffset = kLastOffset;
 
-struct CommandShape
-{
-    Command command;
-    std::size_t leastOperands;
-    std::size_t mostOperands; // SIZE_MAX: no limit
-    const char *synopsis;
-};
-
-const std::map<std::string_view, CommandShape> &commands()
-{
-    static const std::map<std::string_view, CommandShape> table {
-        {"list", {Command::List, 0, 0, "list"}},
-        {"read", {Command::Read, 2, 3, "read CARD OFFSET [COUNT]"}},
-        {"write", {Command::Write, 3, SIZE_MAX, "write CARD OFFSET VALUE..."}},
-        {"dump", {Command::Dump, 1, 3, "dump CARD [FIRST [LAST]]"}},
-        {"test", {Command::Test, 1, 3, "test CARD [FIRST LAST]"}},
-        {"watch", {Command::Watch, 2, 2, "watch CARD OFFSET"}},
-    };
-    return table;
-}
-
-// Which commands an option applies to, so that a misplaced one is said and
-// not silently dropped.
-bool optionApplies(std::string_view option, Command command)
-{
-    if (option == "--verify")
-        return command == Command::Write;
-    if (option == "--yes" || option == "--seed")
-        return command == Command::Test;
-    if (option == "--interval" || option == "--count")
-        return command == Command::Watch;
-    return true;
-}
-
 struct Parser
 {
     Invocation invocation;
     std::string error;
-    std::vector<std::string_view> usedOptions;
 
     bool number(std::string_view name, std::string_view text, uint64_t lowest, uint64_t highest,
         uint64_t &into, NumberBase base = NumberBase::Hex)
@@ -92,42 +30,6 @@ struct Parser
             return false;
         }
         into = *checked.value;
-        return true;
-    }
-
-    bool option(std::string_view name, std::string_view value)
-    {
-        uint64_t number = 0;
-        if (name == "--region") {
-            if (!this->number(name, value, 0, 5, number))
-                return false;
-            invocation.region = static_cast<int>(number);
-        } else if (name == "--interval") {
-            if (!this->number(name, value, 1, 3600000, number, NumberBase::Decimal))
-                return false;
-            invocation.intervalMs = static_cast<uint32_t>(number);
-        } else if (name == "--count") {
-            if (!this->number(name, value, 1, UINT32_MAX, number, NumberBase::Decimal))
-                return false;
-            invocation.watchCount = number;
-        } else if (name == "--device") {
-            const std::size_t colon = value.find(':');
-            uint64_t vendor = 0;
-            uint64_t device = 0;
-            if (colon == std::string_view::npos) {
-                error = "--device \"" + std::string(value) + "\" is not VENDOR:DEVICE";
-                return false;
-            }
-            if (!this->number("--device vendor", value.substr(0, colon), 0, 0xFFFF, vendor)
-                || !this->number("--device device", value.substr(colon + 1), 0, 0xFFFF, device))
-                return false;
-            invocation.vendorId = static_cast<int32_t>(vendor);
-            invocation.deviceId = static_cast<int32_t>(device);
-        } else if (name == "--seed") {
-            if (!this->number(name, value, 0, UINT32_MAX, number, NumberBase::Decimal))
-                return false;
-            invocation.seed = static_cast<uint32_t>(number);
-        }
         return true;
     }
 
@@ -183,11 +85,15 @@ struct Parser
 ParsedArguments parseArguments(const std::vector<std::string> &arguments)
 {
     Parser parser;
+    Invocation &in = parser.invocation;
+    std::vector<const OptionRow *> given;
     std::vector<std::string_view> words;
     bool optionsEnded = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         std::string_view argument = arguments[i];
-        if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
+        const bool operand = optionsEnded || argument.size() < 2 || argument[0] != '-'
+            || (argument[1] >= '0' && argument[1] <= '9');
+        if (operand) {
             words.push_back(argument);
             continue;
         }
@@ -202,58 +108,63 @@ ParsedArguments parseArguments(const std::vector<std::string> &arguments)
             argument = argument.substr(0, equals);
             hasValue = true;
         }
-        if (argument == "-h" || argument == "--help" || argument == "-V"
-            || argument == "--version") {
-            Invocation invocation;
-            invocation.command
-                = argument == "-h" || argument == "--help" ? Command::Help : Command::Version;
-            return {invocation, {}};
-        }
-        if (argument == "-y")
-            argument = "--yes";
-        if (argument == "-d")
-            argument = "--device";
-        const bool flag = argument == "--json" || argument == "--verify" || argument == "--yes";
-        const bool valued = argument == "--region" || argument == "--device"
-            || argument == "--interval" || argument == "--count" || argument == "--seed";
-        if (!flag && !valued)
-            return {std::nullopt, "unknown option " + std::string(argument)};
+        const OptionRow *row = findOption(argument);
+        if (!row)
+            return {std::nullopt, "unknown option " + quotedArgument(argument)};
+        const std::string name(row->name);
+        if (std::find(given.begin(), given.end(), row) != given.end())
+            return {std::nullopt, name + " is given twice: give it once"};
+        given.push_back(row);
+        const bool flag = row->value == OptionValue::None;
         if (flag && hasValue)
-            return {std::nullopt, std::string(argument) + " takes no value"};
-        if (valued && !hasValue) {
+            return {std::nullopt, name + " takes no value"};
+        if (!flag && !hasValue) {
             if (i + 1 == arguments.size())
-                return {std::nullopt, std::string(argument) + " needs a value"};
+                return {std::nullopt, name + " needs a value: " + std::string(row->valueName)};
             value = arguments[++i];
         }
-        if (argument == "--json")
-            parser.invocation.json = true;
-        else if (argument == "--verify")
-            parser.invocation.verify = true;
-        else if (argument == "--yes")
-            parser.invocation.yes = true;
-        else if (!parser.option(argument, value))
-            return {std::nullopt, parser.error};
-        parser.usedOptions.push_back(argument);
+        uint64_t number = 0;
+        if (row->value == OptionValue::Hex || row->value == OptionValue::Decimal) {
+            const NumberBase base
+                = row->value == OptionValue::Hex ? NumberBase::Hex : NumberBase::Decimal;
+            if (!parser.number(name, value, row->lowest, row->highest, number, base))
+                return {std::nullopt, parser.error};
+        }
+        if (std::string error = row->set(in, value, number); !error.empty())
+            return {std::nullopt, error};
     }
 
+    if (in.command == Command::Help) {
+        if (!words.empty())
+            if (const CommandRow *row = findCommand(words.front()))
+                in.helpOn = row->command;
+        return {in, {}};
+    }
+    if (in.command == Command::Version)
+        return {in, {}};
     if (words.empty())
-        return {std::nullopt, "no command given"};
-    const auto shape = commands().find(words.front());
-    if (shape == commands().end())
-        return {std::nullopt, "unknown command " + std::string(words.front())};
-    parser.invocation.command = shape->second.command;
-    words.erase(words.begin());
-    if (words.size() < shape->second.leastOperands || words.size() > shape->second.mostOperands)
+        return {std::nullopt, "no command given: one of " + commandNames()};
+    const CommandRow *command = findCommand(words.front());
+    if (!command)
         return {std::nullopt,
-            std::string(words.size() < shape->second.leastOperands ? "too few" : "too many")
-                + " arguments: " + shape->second.synopsis};
-    for (std::string_view option : parser.usedOptions)
-        if (!optionApplies(option, parser.invocation.command))
+            "unknown command " + quotedArgument(words.front()) + ": one of " + commandNames()};
+    in.command = command->command;
+    words.erase(words.begin());
+    const OperandCount count = operandCount(command->operands);
+    const std::string synopsis = std::string(command->name)
+        + (command->operands.empty() ? "" : " " + std::string(command->operands));
+    if (words.size() < count.least || words.size() > count.most)
+        return {std::nullopt,
+            std::string(words.size() < count.least ? "too few" : "too many")
+                + " arguments: " + synopsis};
+    for (const OptionRow *row : given)
+        if (!optionApplies(*row, in.command))
             return {std::nullopt,
-                std::string(option) + " does not apply to " + std::string(shape->first)};
+                std::string(row->name) + " does not apply to " + std::string(command->name)
+                    + ": only to " + commandNames(row->appliesTo)};
     if (!parser.operands(words))
         return {std::nullopt, parser.error};
-    return {parser.invocation, {}};
+    return {in, {}};
 }
 
 std::string checkCard(uint32_t card, int cardCount)

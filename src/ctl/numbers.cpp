@@ -1,31 +1,23 @@
 #include "numbers.h"
 
+#include "shown.h"
+
 #include <charconv>
 
-namespace {
-
-std::optional<uint64_t> parseDigits(std::string_view digits, int base)
+ParsedNumber parseNumber(std::string_view text, NumberBase base)
 {
-    uint64_t value = 0;
-    const char *end = digits.data() + digits.size();
-    const auto [stop, error] = std::from_chars(digits.data(), end, value, base);
-    if (digits.empty() || error != std::errc() || stop != end)
-        return std::nullopt;
-    return value;
-}
-
-} // namespace
-
-std::optional<uint64_t> parseHex(std::string_view text)
-{
-    if (text.starts_with("0x") || text.starts_with("0X"))
+    if (base == NumberBase::Hex && (text.starts_with("0x") || text.starts_with("0X")))
         text.remove_prefix(2);
-    return parseDigits(text, 16);
-}
-
-std::optional<uint64_t> parseDecimal(std::string_view text)
-{
-    return parseDigits(text, 10);
+    uint64_t value = 0;
+    const char *end = text.data() + text.size();
+    const auto [stop, error]
+        = std::from_chars(text.data(), end, value, base == NumberBase::Hex ? 16 : 10);
+    if (text.empty() || stop != end
+        || (error != std::errc() && error != std::errc::result_out_of_range))
+        return {};
+    if (error == std::errc::result_out_of_range)
+        return {ParsedNumber::Kind::TooLarge, 0};
+    return {ParsedNumber::Kind::Number, value};
 }
 
 std::string hexText(uint64_t value, int digits)
@@ -47,13 +39,14 @@ CheckedNumber checkNumber(std::string_view name, std::string_view text, uint64_t
     const bool hex = base == NumberBase::Hex;
     const std::string range = hex ? hexText(lowest) + " to " + hexText(highest)
                                   : std::to_string(lowest) + " to " + std::to_string(highest);
-    const std::string quoted = std::string(name) + " \"" + std::string(text) + "\"";
-    const std::optional<uint64_t> value = hex ? parseHex(text) : parseDecimal(text);
-    if (!value)
+    const std::string quoted = std::string(name) + " " + quotedArgument(text);
+    const ParsedNumber parsed = parseNumber(text, base);
+    if (parsed.kind == ParsedNumber::Kind::NotANumber)
         return {std::nullopt,
             quoted + (hex ? " is not a hexadecimal number" : " is not a decimal number") + " ("
                 + range + ")"};
-    if (*value < lowest || *value > highest)
+    if (parsed.kind == ParsedNumber::Kind::TooLarge || parsed.value < lowest
+        || parsed.value > highest)
         return {std::nullopt, quoted + " is out of range: " + range};
-    return {value, {}};
+    return {parsed.value, {}};
 }

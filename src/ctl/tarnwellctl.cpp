@@ -5,6 +5,7 @@
 #include "cardlibraryerror.h"
 #include "commands.h"
 #include "numbers.h"
+#include "usage.h"
 #include "vordalibrary.h"
 
 namespace {
@@ -70,7 +71,7 @@ int runTarnwellctl(const std::vector<std::string> &arguments, std::FILE *out, st
         return usageError(err, parsed.error);
     const Invocation &invocation = *parsed.invocation;
     if (invocation.command == Command::Help) {
-        std::fputs(kUsage, out);
+        std::fputs(usageText(invocation.helpOn).c_str(), out);
         return 0;
     }
     if (invocation.command == Command::Version) {
@@ -79,6 +80,7 @@ int runTarnwellctl(const std::vector<std::string> &arguments, std::FILE *out, st
     }
 
     VordaLibrary cards;
+    cards.announceTo(invocation.verbose ? err : nullptr, "tarnwellctl");
     Output output(invocation.json, out, err);
     try {
         return runOnCard(invocation, cards, output, err);

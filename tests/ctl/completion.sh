@@ -1,6 +1,7 @@
 #!/bin/bash
 # tarnwellctl's bash completion in a real bash with bash-completion loaded:
-# commands, the options of each, and the card numbers the library lists.
+# commands, the options of each as the program's table gives them, and the
+# card numbers the library lists.
 # Usage: completion.sh COMPLETION_FILE PROGRAM_FOLDER SIM_LIBRARY_FOLDER
 set -u
 completion=$1
@@ -34,9 +35,11 @@ expect() {
 expect 'tarnwellctl ' 'list read write dump test watch'
 expect 'tarnwellctl w' 'write watch'
 expect 'tarnwellctl --json d' 'dump'
-expect 'tarnwellctl test --' '--region --device --json --help --version --yes --seed'
+expect 'tarnwellctl test --' '--region --device --json --verbose --yes --seed --help --version'
 expect 'tarnwellctl -d 10b5:9050 d' 'dump'
-expect 'tarnwellctl write 0 10 --ve' '--version --verify'
+expect 'tarnwellctl write 0 10 --ve' '--verbose --verify --version'
+expect 'tarnwellctl -v read 0 --c' ''
+expect 'tarnwellctl watch -v 0 0 --c' '--count'
 expect 'tarnwellctl write 0 10 --veri' '--verify'
 expect 'tarnwellctl --region ' '0 1 2 3 4 5'
 expect 'tarnwellctl dump ' '0 1 2 3 4 5 6 7 8 9 A B'

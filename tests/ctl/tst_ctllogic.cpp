@@ -7,11 +7,16 @@
 #include "jsonline.h"
 #include "memorytest.h"
 #include "numbers.h"
+#include "optiontable.h"
 #include "plantedmemory.h"
+#include "shown.h"
+#include "usage.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTest>
 
 using StuckBits = std::vector<PlantedMemory::StuckBit>;
@@ -26,6 +31,10 @@ private slots:
     void numbersNameTheArgumentAndItsRange();
     void argumentsAreReadOrRefused_data();
     void argumentsAreReadOrRefused();
+    void shownTextEscapesControls_data();
+    void shownTextEscapesControls();
+    void usageTellsEachOptionAndEachBaseOnce();
+    void manualPageListsTheTablesOptions();
     void reachIsCheckedAgainstTheCard_data();
     void reachIsCheckedAgainstTheCard();
     void dumpTableShowsEightWordsARow_data();
@@ -62,6 +71,8 @@ QString summary(const Invocation &in)
     static const char *names[]
         = {"list", "read", "write", "dump", "test", "watch", "help", "version"};
     QString text = names[static_cast<int>(in.command)];
+    if (in.command == Command::Help && in.helpOn)
+        return text + " on " + names[static_cast<int>(*in.helpOn)];
     if (in.command == Command::Help || in.command == Command::Version)
         return text;
     auto hex = [](uint64_t value) { return QString::number(value, 16).toUpper(); };
@@ -83,6 +94,8 @@ QString summary(const Invocation &in)
         text += " verify";
     if (in.yes)
         text += " yes";
+    if (in.verbose)
+        text += " verbose";
     if (in.command == Command::Watch)
         text += QStringLiteral(" interval=%1 count=%2")
                     .arg(in.intervalMs)
@@ -121,9 +134,16 @@ void TestCtlLogic::numbersNameTheArgumentAndItsRange_data()
                                 << "value \"-1\" is not a hexadecimal number (0 to FE)";
     QTest::newRow("blank inside") << "1 A" << true << 0xFEull << -1ll
                                   << "value \"1 A\" is not a hexadecimal number (0 to FE)";
-    QTest::newRow("beyond 64 bits")
-        << "10000000000000000" << true << 0xFFFFull << -1ll
-        << "value \"10000000000000000\" is not a hexadecimal number (0 to FFFF)";
+    QTest::newRow("beyond 64 bits") << "10000000000000000" << true << 0xFFFFull << -1ll
+                                    << "value \"10000000000000000\" is out of range: 0 to FFFF";
+    QTest::newRow("decimal beyond 64 bits")
+        << "18446744073709551616" << false << 1000ull << -1ll
+        << "value \"18446744073709551616\" is out of range: 0 to 1000";
+    QTest::newRow("64 bits, hex") << "FFFFFFFFFFFFFFFF" << true << 0xFFFFull << -1ll
+                                  << "value \"FFFFFFFFFFFFFFFF\" is out of range: 0 to FFFF";
+    QTest::newRow("a newline and an escape sequence shown escaped")
+        << "1\n\x1b[2J" << true << 0xFEull << -1ll
+        << "value \"1\\n\\x1B[2J\" is not a hexadecimal number (0 to FE)";
     QTest::newRow("decimal") << "250" << false << 1000ull << 250ll << "";
     QTest::newRow("decimal refuses hex")
         << "1A" << false << 1000ull << -1ll << "value \"1A\" is not a decimal number (0 to 1000)";
@@ -181,13 +201,37 @@ void TestCtlLogic::argumentsAreReadOrRefused_data()
         "10b5:", "list"} << "error: --device device \"\" is not a hexadecimal number (0 to FFFF)";
     QTest::newRow("-- ends the options")
         << QStringList {"read", "--", "0", "2"} << "read card=0 first=2 count=1 region=3";
-    QTest::newRow("help wins") << QStringList {"read", "--help"} << "help";
+    QTest::newRow("verbose, short") << QStringList {"-v", "list"} << "list region=3 verbose";
+    QTest::newRow("help wins over missing operands")
+        << QStringList {"read", "0", "--help"} << "help on read";
     QTest::newRow("version") << QStringList {"-V"} << "version";
 
-    QTest::newRow("no command") << QStringList {} << "error: no command given";
-    QTest::newRow("unknown command") << QStringList {"peek", "0"} << "error: unknown command peek";
+    QTest::newRow("help on a command") << QStringList {"write", "-h"} << "help on write";
+    QTest::newRow("help, an unknown word") << QStringList {"--help", "peek"} << "help";
+
+    const QString commands = "list, read, write, dump, test, watch";
+    QTest::newRow("no command") << QStringList {} << "error: no command given: one of " + commands;
+    QTest::newRow("empty command")
+        << QStringList {"", "0"} << "error: unknown command \"\": one of " + commands;
+    QTest::newRow("unknown command")
+        << QStringList {"peek", "0"} << "error: unknown command \"peek\": one of " + commands;
+    QTest::newRow("command with an escape sequence") << QStringList {
+        "\x1b]0;title\x07"} << "error: unknown command \"\\x1B]0;title\\x07\": one of " + commands;
     QTest::newRow("unknown option")
-        << QStringList {"list", "--fast"} << "error: unknown option --fast";
+        << QStringList {"list", "--fast"} << "error: unknown option \"--fast\"";
+    QTest::newRow("unknown option with a newline")
+        << QStringList {"list", "--a\nb"} << "error: unknown option \"--a\\nb\"";
+    QTest::newRow("option given twice") << QStringList {"--region", "2", "read", "--region", "3",
+        "0", "0"} << "error: --region is given twice: give it once";
+    QTest::newRow("option given twice, short and long")
+        << QStringList {"-y", "test", "--yes", "0"} << "error: --yes is given twice: give it once";
+    QTest::newRow("help takes no value")
+        << QStringList {"--help=foo"} << "error: --help takes no value";
+    QTest::newRow("negative offset") << QStringList {
+        "read", "0", "-2"} << "error: offset \"-2\" is not a hexadecimal number (0 to 7FFFFFFF)";
+    QTest::newRow("offset beyond 64 bits")
+        << QStringList {"read", "0", "1FFFFFFFFFFFFFFFF"}
+        << "error: offset \"1FFFFFFFFFFFFFFFF\" is out of range: 0 to 7FFFFFFF";
     QTest::newRow("too few") << QStringList {"read", "0"}
                              << "error: too few arguments: read CARD OFFSET [COUNT]";
     QTest::newRow("too many") << QStringList {"watch", "0", "1", "2"}
@@ -205,15 +249,15 @@ void TestCtlLogic::argumentsAreReadOrRefused_data()
     QTest::newRow("region 6") << QStringList {"--region", "6", "list"}
                               << "error: --region \"6\" is out of range: 0 to 5";
     QTest::newRow("region without value")
-        << QStringList {"list", "--region"} << "error: --region needs a value";
+        << QStringList {"list", "--region"} << "error: --region needs a value: N";
     QTest::newRow("flag with value")
         << QStringList {"--json=1", "list"} << "error: --json takes no value";
     QTest::newRow("interval is decimal") << QStringList {"watch", "0", "0", "--interval",
         "1A"} << "error: --interval \"1A\" is not a decimal number (1 to 3600000)";
-    QTest::newRow("verify on read")
-        << QStringList {"read", "--verify", "0", "0"} << "error: --verify does not apply to read";
+    QTest::newRow("verify on read") << QStringList {"read", "--verify", "0", "0"}
+                                    << "error: --verify does not apply to read: only to write";
     QTest::newRow("yes on write") << QStringList {"write", "--yes", "0", "0", "1"}
-                                  << "error: --yes does not apply to write";
+                                  << "error: --yes does not apply to write: only to test";
     QTest::newRow("test with first alone")
         << QStringList {"test", "0", "10"} << "error: test takes both FIRST and LAST, or neither";
 }
@@ -226,6 +270,103 @@ void TestCtlLogic::argumentsAreReadOrRefused()
     const QString got = parsed.invocation ? summary(*parsed.invocation)
                                           : "error: " + QString::fromStdString(parsed.error);
     QCOMPARE(got, expected);
+}
+
+void TestCtlLogic::shownTextEscapesControls_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("plain") << QByteArray("slot 3") << "slot 3";
+    QTest::newRow("newline, tab, return") << QByteArray("a\nb\tc\rd") << "a\\nb\\tc\\rd";
+    QTest::newRow("escape sequence") << QByteArray("\x1b[31mred") << "\\x1B[31mred";
+    QTest::newRow("delete") << QByteArray("a\x7f") << "a\\x7F";
+    QTest::newRow("C1 control") << QByteArray("a\xc2\x9b"
+                                              "2J")
+                                << "a\\xC2\\x9B2J";
+    QTest::newRow("UTF-8 kept") << QByteArray("Steckplatz \xc3\xa4") << "Steckplatz \u00e4";
+    QTest::newRow("broken UTF-8") << QByteArray("a\xff\xc3") << "a\\xFF\\xC3";
+    QTest::newRow("backslash doubled") << QByteArray("a\\n") << "a\\\\n";
+}
+
+void TestCtlLogic::shownTextEscapesControls()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QString, shown);
+    QCOMPARE(QString::fromStdString(::shown(text.toStdString())), shown);
+}
+
+void TestCtlLogic::usageTellsEachOptionAndEachBaseOnce()
+{
+    const QStringList lines = QString::fromStdString(usageText()).split('\n');
+    const qsizetype numbers = lines.indexOf("Numbers:");
+    QVERIFY(numbers > 0);
+    QStringList bases;
+    for (qsizetype i = numbers + 1; i < lines.size() && !lines[i].isEmpty(); ++i)
+        bases += lines[i].section(": ", 1).split(' ');
+    for (const OptionRow &option : optionTable()) {
+        const QString name = QString::fromUtf8(option.name.data(), option.name.size());
+        const QString heading = QString::fromStdString(optionHeading(option));
+        QCOMPARE(
+            lines.filter(QRegularExpression("^  " + QRegularExpression::escape(heading) + "  "))
+                .size(),
+            1);
+        QCOMPARE(bases.count(name),
+            option.value == OptionValue::None || option.value == OptionValue::Text ? 0 : 1);
+    }
+    for (const OperandRow &operand : operandTable())
+        QCOMPARE(bases.count(QString::fromUtf8(operand.name.data(), operand.name.size())), 1);
+}
+
+namespace {
+
+// The headings of a section of the manual page's source: its lines that
+// start in bold.
+QStringList manualHeadings(const QString &section)
+{
+    QFile page(TARNWELLCTL_MANUAL);
+    if (!page.open(QIODevice::ReadOnly))
+        return {"cannot read " TARNWELLCTL_MANUAL};
+    const QStringList lines = QString::fromUtf8(page.readAll()).split('\n');
+    QStringList headings;
+    for (qsizetype i = lines.indexOf("# " + section) + 1;
+         i > 0 && i < lines.size() && !lines[i].startsWith("# "); ++i)
+        if (lines[i].startsWith('*'))
+            headings << lines[i];
+    return headings;
+}
+
+// "VENDOR:DEVICE" as the page writes it, "_VENDOR_:_DEVICE_".
+QString manualWords(std::string_view words)
+{
+    return QString::fromUtf8(words.data(), words.size())
+        .replace(QRegularExpression("([A-Z][A-Z_]*)"), "_\\1_");
+}
+
+} // namespace
+
+// The manual page's OPTIONS and COMMANDS name exactly the tables' options
+// and commands, in their order, as the usage does: "*-d*, *--device*
+// _VENDOR_:_DEVICE_", "*read* _CARD_ _OFFSET_ [_COUNT_]".
+void TestCtlLogic::manualPageListsTheTablesOptions()
+{
+    QStringList options;
+    for (const OptionRow &option : optionTable()) {
+        QString heading;
+        if (option.shortName != 0)
+            heading = QStringLiteral("*-%1*, ").arg(QChar(option.shortName));
+        heading += "*" + QString::fromUtf8(option.name.data(), option.name.size()) + "*";
+        if (!option.valueName.empty())
+            heading += " " + manualWords(option.valueName);
+        options << heading;
+    }
+    QCOMPARE(manualHeadings("OPTIONS"), options);
+
+    QStringList commands;
+    for (const CommandRow &command : commandTable())
+        commands << ("*" + QString::fromUtf8(command.name.data(), command.name.size()) + "*"
+            + (command.operands.empty() ? "" : " " + manualWords(command.operands)));
+    QCOMPARE(manualHeadings("COMMANDS"), commands);
 }
 
 void TestCtlLogic::reachIsCheckedAgainstTheCard_data()

@@ -25,6 +25,8 @@ private slots:
     void initTestCase();
     void commandsSayAndExitAsTold_data();
     void commandsSayAndExitAsTold();
+    void mannersAreRows_data();
+    void mannersAreRows();
     void jsonLinesCarryTheFields_data();
     void jsonLinesCarryTheFields();
     void dumpMarksEveryWordOfAFailingCardAndTellsWhyOnce();
@@ -143,7 +145,7 @@ void TestCtlOnSim::commandsSayAndExitAsTold_data()
     QTest::addColumn<int>("status");
     // Exactly these lines; a line "~RE" matches RE, a last "..." lets more follow.
     QTest::addColumn<QStringList>("out");
-    QTest::addColumn<QString>("err"); // contained in stderr; empty: no tarnwellctl line
+    QTest::addColumn<QString>("err"); // contained in stderr; empty: stderr is empty
 
     const QString library = SIM_LIBRARY_DIR "/libvorda.so";
     const QString line0 = "card 0: sim:0, simulated, region 3 memory 256 bytes, decoding on";
@@ -251,11 +253,14 @@ void TestCtlOnSim::commandsSayAndExitAsTold_data()
         << QStringList {"read", "0", "100"} << Environment {{"LD_LIBRARY_PATH", "@FIVE@"}} << 2
         << QStringList {}
         << "offset 100 is out of range: 0 to FE (the card library tells no size of region 3)";
-    QTest::newRow("usage error")
-        << QStringList {"frobnicate"} << simCards() << 2 << QStringList {}
-        << "unknown command frobnicate\nTry 'tarnwellctl --help' for more.";
+    QTest::newRow("usage error") << QStringList {"frobnicate"} << simCards() << 2 << QStringList {}
+                                 << "unknown command \"frobnicate\": one of list, read, write, "
+                                    "dump, test, watch\nTry 'tarnwellctl --help' for more.";
     QTest::newRow("help") << QStringList {"--help"} << simCards() << 0
                           << QStringList {"~^Usage: tarnwellctl .*", "..."} << "";
+    QTest::newRow("the library's file named with -v")
+        << QStringList {"-v", "read", "0", "0"} << simCards() << 0
+        << QStringList {hex4(simWord(0, 0))} << "tarnwellctl: card library " + library + "\n";
     QTest::newRow("version") << QStringList {"--version"} << simCards() << 0
                              << QStringList {"~^tarnwellctl \\d+\\.\\d+\\.\\d+$"} << "";
 }
@@ -290,9 +295,53 @@ void TestCtlOnSim::commandsSayAndExitAsTold()
     }
     const QString errors = QString::fromUtf8(run.err);
     if (err.isEmpty())
-        QVERIFY2(!errors.contains("tarnwellctl:"), qPrintable(errors));
+        QCOMPARE(errors, QString());
     else
         QVERIFY2(errors.contains(err), qPrintable(errors));
+}
+
+// Each way a command line or a run can go wrong, as the program answers it:
+// the message on stderr, the exit status, and nothing on stdout.
+void TestCtlOnSim::mannersAreRows_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("status");
+
+    QTest::newRow("an option given twice")
+        << QStringList {"--region", "2", "--region", "3", "read", "0", "0"}
+        << "--region is given twice: give it once" << 2;
+    QTest::newRow("a value to --help")
+        << QStringList {"--help=foo"} << "--help takes no value" << 2;
+    QTest::newRow("a negative offset")
+        << QStringList {"read", "0", "-2"}
+        << "offset \"-2\" is not a hexadecimal number (0 to 7FFFFFFF)" << 2;
+    QTest::newRow("an offset beyond 64 bits")
+        << QStringList {"read", "0", "10000000000000000"}
+        << "offset \"10000000000000000\" is out of range: 0 to 7FFFFFFF" << 2;
+    QTest::newRow("an empty command")
+        << QStringList {""} << "unknown command \"\": one of list, read, write, dump, test, watch"
+        << 2;
+    QTest::newRow("a newline and an escape sequence in an argument")
+        << QStringList {"read", "0\n\x1b[2J", "0"}
+        << "card \"0\\n\\x1B[2J\" is not a hexadecimal number (0 to 7FFE)" << 2;
+    QTest::newRow("an escape sequence in a card number")
+        << QStringList {"dump", "\x1b[31m0"}
+        << "card \"\\x1B[31m0\" is not a hexadecimal number (0 to 7FFE)" << 2;
+    QTest::newRow("an option on the wrong command")
+        << QStringList {"read", "--count", "3", "0", "0"}
+        << "--count does not apply to read: only to watch" << 2;
+}
+
+void TestCtlOnSim::mannersAreRows()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+    QFETCH(int, status);
+    const CtlRun run = runCtl(arguments, simCards());
+    QCOMPARE(run.status, status);
+    QCOMPARE(run.out, QByteArray());
+    QCOMPARE(QString::fromUtf8(run.err).section('\n', 0, 0), "tarnwellctl: " + message);
 }
 
 void TestCtlOnSim::jsonLinesCarryTheFields_data()

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "chip.h"
+#include "commandtable.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The command line, read and checked as far as it can be before the card
+// library is asked anything: the options, the number of operands, and each
+// number against the limits that hold for every card.
+struct Invocation
+{
+    Command command = Command::List;
+    // --help: the command whose usage is asked for; none: the whole usage.
+    std::optional<Command> helpOn;
+    bool json = false;
+    bool verify = false;
+    bool yes = false;
+    bool verbose = false;
+    int region = kRegisterRegion;
+    uint32_t intervalMs = 200;
+    std::optional<uint64_t> watchCount; // samples to take; none: until interrupted
+    uint32_t seed = 1;
+    // Boards whose serial EEPROM gives the bridge IDs of their own.
+    int32_t vendorId = kPlxVendorId;
+    int32_t deviceId = kPlx9052DeviceId;
+
+    uint32_t card = 0;
+    std::optional<uint64_t> first; // read, write, watch: the offset; dump, test: the first word
+    std::optional<uint64_t> last; // dump, test: the last word
+    uint64_t count = 1; // read: how many words
+    std::vector<uint16_t> values; // write
+};

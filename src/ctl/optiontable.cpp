@@ -1,0 +1,133 @@
+#include "optiontable.h"
+
+#include "numbers.h"
+#include "shown.h"
+
+#include <array>
+
+namespace {
+
+std::string setHelp(Invocation &in, std::string_view, uint64_t)
+{
+    in.command = Command::Help;
+    return {};
+}
+
+std::string setVersion(Invocation &in, std::string_view, uint64_t)
+{
+    in.command = Command::Version;
+    return {};
+}
+
+std::string setRegion(Invocation &in, std::string_view, uint64_t number)
+{
+    in.region = static_cast<int>(number);
+    return {};
+}
+
+std::string setDevice(Invocation &in, std::string_view text, uint64_t)
+{
+    const std::size_t colon = text.find(':');
+    if (colon == std::string_view::npos)
+        return "--device " + quotedArgument(text) + " is not VENDOR:DEVICE";
+    const CheckedNumber vendor = checkNumber("--device vendor", text.substr(0, colon), 0, 0xFFFF);
+    if (!vendor.value)
+        return vendor.error;
+    const CheckedNumber device = checkNumber("--device device", text.substr(colon + 1), 0, 0xFFFF);
+    if (!device.value)
+        return device.error;
+    in.vendorId = static_cast<int32_t>(*vendor.value);
+    in.deviceId = static_cast<int32_t>(*device.value);
+    return {};
+}
+
+std::string setJson(Invocation &in, std::string_view, uint64_t)
+{
+    in.json = true;
+    return {};
+}
+
+std::string setVerbose(Invocation &in, std::string_view, uint64_t)
+{
+    in.verbose = true;
+    return {};
+}
+
+std::string setVerify(Invocation &in, std::string_view, uint64_t)
+{
+    in.verify = true;
+    return {};
+}
+
+std::string setYes(Invocation &in, std::string_view, uint64_t)
+{
+    in.yes = true;
+    return {};
+}
+
+std::string setSeed(Invocation &in, std::string_view, uint64_t number)
+{
+    in.seed = static_cast<uint32_t>(number);
+    return {};
+}
+
+std::string setInterval(Invocation &in, std::string_view, uint64_t number)
+{
+    in.intervalMs = static_cast<uint32_t>(number);
+    return {};
+}
+
+std::string setCount(Invocation &in, std::string_view, uint64_t number)
+{
+    in.watchCount = number;
+    return {};
+}
+
+using V = OptionValue;
+using C = Command;
+
+constexpr std::array kOptions {
+    OptionRow {"--region", 0, "N", V::Hex, 0, 5, 0,
+        "the region, 0 to 5 (default 3; local spaces 0-3 are 2-5)", setRegion},
+    OptionRow {"--device", 'd', "VENDOR:DEVICE", V::HexText, 0, 0, 0,
+        "the cards with these PCI IDs (default 10B5:9050)", setDevice},
+    OptionRow {"--json", 0, "", V::None, 0, 0, 0,
+        "one JSON object a line in place of the text for people", setJson},
+    OptionRow {"--verbose", 'v', "", V::None, 0, 0, 0,
+        "name the card library file on standard error", setVerbose},
+    OptionRow {"--verify", 0, "", V::None, 0, 0, onlyFor(C::Write),
+        "read each word back, fail on a difference", setVerify},
+    OptionRow {"--yes", 'y', "", V::None, 0, 0, onlyFor(C::Test),
+        "do not ask before writing the window", setYes},
+    OptionRow {"--seed", 0, "N", V::Decimal, 0, UINT32_MAX, onlyFor(C::Test),
+        "seed of the pseudo-random fill (default 1)", setSeed},
+    OptionRow {"--interval", 0, "MS", V::Decimal, 1, 3600000, onlyFor(C::Watch),
+        "milliseconds between reads (default 200)", setInterval},
+    OptionRow {"--count", 0, "N", V::Decimal, 1, UINT32_MAX, onlyFor(C::Watch),
+        "stop after N samples", setCount},
+    OptionRow {
+        "--help", 'h', "", V::None, 0, 0, 0, "this text, or with a command its own", setHelp},
+    OptionRow {"--version", 'V', "", V::None, 0, 0, 0, "the version", setVersion},
+};
+
+} // namespace
+
+std::span<const OptionRow> optionTable()
+{
+    return kOptions;
+}
+
+const OptionRow *findOption(std::string_view name)
+{
+    for (const OptionRow &row : kOptions)
+        if (row.name == name
+            || (name.size() == 2 && name[0] == '-' && row.shortName != 0
+                && name[1] == row.shortName))
+            return &row;
+    return nullptr;
+}
+
+bool optionApplies(const OptionRow &option, Command command)
+{
+    return option.appliesTo == 0 || (option.appliesTo & commandBit(command)) != 0;
+}
