@@ -2,9 +2,11 @@
 # tells them (made from the program's own table, so they cannot drift), and
 # the card numbers that the card library lists.
 
+# The cards that the card library lists, by number, by address or by slot.
 _tarnwellctl_cards()
 {
-    tarnwellctl list 2>/dev/null | sed -n 's/^card \([0-9A-F]*\):.*/\1/p'
+    tarnwellctl --json list 2>/dev/null |
+        sed -n 's/.*"'"$1"'":\(\([0-9]\{1,\}\)\|"\([^"\\]*\)"\).*/\2\3/p'
 }
 
 # The option lines of the usage, "-d, --device VENDOR:DEVICE  the cards ...",
@@ -18,7 +20,8 @@ _tarnwellctl_options()
 _tarnwellctl()
 {
     local cur prev words cword
-    _init_completion || return
+    # Addresses hold colons: keep them inside the word.
+    _init_completion -n : || return
 
     local options valued
     options=$(_tarnwellctl_options)
@@ -32,13 +35,25 @@ _tarnwellctl()
             COMPREPLY=($(compgen -W '0 1 2 3 4 5' -- "$cur"))
             return
             ;;
+        -s | --address)
+            COMPREPLY=($(compgen -W "$(_tarnwellctl_cards address)" -- "$cur"))
+            __ltrim_colon_completions "$cur"
+            return
+            ;;
+        --slot)
+            COMPREPLY=($(compgen -W "$(_tarnwellctl_cards slot)" -- "$cur"))
+            return
+            ;;
     esac
     if [[ $prev == -* ]] && grep -qx -e "$prev" <<<"$valued"$'\n'"$short"; then
         return
     fi
 
-    local i command= operands=0
+    local i command= operands=0 card_named=
     for ((i = 1; i < cword; i++)); do
+        case ${words[i]} in
+            -s | --address | --address=* | --slot | --slot=*) card_named=yes ;;
+        esac
         if [[ ${words[i]} == -[!0-9]* ]]; then
             grep -qx -e "${words[i]}" <<<"$valued"$'\n'"$short" && ((i++))
             continue
@@ -60,7 +75,9 @@ _tarnwellctl()
             sed -n '/^Commands:/,/^$/s/^  \([a-z]*\).*/\1/p')" -- "$cur"))
         return
     fi
-    if [[ $command != list && $operands -eq 0 ]]; then
-        COMPREPLY=($(compgen -W "$(_tarnwellctl_cards)" -- "$cur"))
+    if [[ $command != list && $operands -eq 0 && $card_named != yes ]]; then
+        COMPREPLY=($(compgen -W "$(_tarnwellctl_cards card | while read -r n; do
+            printf '%X\n' "$n"
+        done)" -- "$cur"))
     fi
 } && complete -F _tarnwellctl tarnwellctl

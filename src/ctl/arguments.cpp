@@ -11,8 +11,6 @@ namespace {
 
 // The most that fits the library's signed 32-bit offset.
 constexpr uint64_t kMostOffset = 0x7FFFFFFF;
-// The highest card number that a signed 16-bit count can hold.
-constexpr uint64_t kMostCard = 0x7FFE;
 // Used where the library tells no region size: the window's offsets.
 constexpr uint64_t kWindowLastOffset = kLastOffset;
 
@@ -33,48 +31,19 @@ struct Parser
         return true;
     }
 
-    bool operands(const std::vector<std::string_view> &words)
+    // The operands by the synopsis's names; CARD is left out where an
+    // option names the card.
+    bool operands(std::string_view synopsis, const std::vector<std::string_view> &words)
     {
-        Invocation &in = invocation;
-        uint64_t number = 0;
-        switch (in.command) {
-        case Command::List:
-        case Command::Help:
-        case Command::Version:
-            return true;
-        default:
-            break;
-        }
-        if (!this->number("card", words[0], 0, kMostCard, number))
-            return false;
-        in.card = static_cast<uint32_t>(number);
-
-        const bool ranged = in.command == Command::Dump || in.command == Command::Test;
-        if (words.size() > 1) {
-            if (!this->number(ranged ? "first" : "offset", words[1], 0, kMostOffset, number))
+        std::vector<std::string_view> names = operandNames(synopsis);
+        if (invocation.cards.byOption() && !names.empty() && names.front() == "CARD")
+            names.erase(names.begin());
+        for (std::size_t i = 0; i < words.size(); ++i) {
+            const OperandRow *row = findOperand(names[std::min(i, names.size() - 1)]);
+            if (std::string problem = row->set(invocation, words[i]); !problem.empty()) {
+                error = problem;
                 return false;
-            in.first = number;
-        }
-        if (ranged && words.size() > 2) {
-            if (!this->number("last", words[2], 0, kMostOffset, number))
-                return false;
-            in.last = number;
-        }
-        if (in.command == Command::Read && words.size() > 2) {
-            if (!this->number("count", words[2], 1, kMostOffset / 2 + 1, number))
-                return false;
-            in.count = number;
-        }
-        if (in.command == Command::Write) {
-            for (std::size_t i = 2; i < words.size(); ++i) {
-                if (!this->number("value", words[i], 0, 0xFFFF, number))
-                    return false;
-                in.values.push_back(static_cast<uint16_t>(number));
             }
-        }
-        if (in.command == Command::Test && words.size() == 2) {
-            error = "test takes both FIRST and LAST, or neither";
-            return false;
         }
         return true;
     }
@@ -150,31 +119,28 @@ ParsedArguments parseArguments(const std::vector<std::string> &arguments)
             "unknown command " + quotedArgument(words.front()) + ": one of " + commandNames()};
     in.command = command->command;
     words.erase(words.begin());
-    const OperandCount count = operandCount(command->operands);
-    const std::string synopsis = std::string(command->name)
-        + (command->operands.empty() ? "" : " " + std::string(command->operands));
-    if (words.size() < count.least || words.size() > count.most)
-        return {std::nullopt,
-            std::string(words.size() < count.least ? "too few" : "too many")
-                + " arguments: " + synopsis};
+    std::string operands(command->operands);
+    if (in.cards.byOption() && operands.starts_with("CARD"))
+        operands.erase(0, operands.starts_with("CARD ") ? 5 : 4);
+    const std::string synopsis
+        = std::string(command->name) + (operands.empty() ? "" : " " + operands);
+    if (!takesOperands(operands, words.size())) {
+        std::size_t least = 0;
+        while (!takesOperands(operands, least))
+            ++least;
+        const char *what = words.size() < least            ? "too few"
+            : words.size() > operandNames(operands).size() ? "too many"
+                                                           : "a wrong number of";
+        return {std::nullopt, std::string(what) + " arguments: " + synopsis};
+    }
     for (const OptionRow *row : given)
         if (!optionApplies(*row, in.command))
             return {std::nullopt,
                 std::string(row->name) + " does not apply to " + std::string(command->name)
                     + ": only to " + commandNames(row->appliesTo)};
-    if (!parser.operands(words))
+    if (!parser.operands(operands, words))
         return {std::nullopt, parser.error};
     return {in, {}};
-}
-
-std::string checkCard(uint32_t card, int cardCount)
-{
-    if (cardCount <= 0)
-        return "card " + hexText(card) + ": the card library counts no card";
-    if (card >= static_cast<uint32_t>(cardCount))
-        return "card " + hexText(card) + " is out of range: 0 to " + hexText(cardCount - 1) + " ("
-            + std::to_string(cardCount) + (cardCount == 1 ? " card" : " cards") + " counted)";
-    return {};
 }
 
 CheckedReach checkReach(const Invocation &in, std::optional<uint64_t> regionSize)

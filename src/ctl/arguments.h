@@ -19,7 +19,7 @@ struct ParsedArguments
 ParsedArguments parseArguments(const std::vector<std::string> &arguments);
 
 // The offsets that the request reaches, checked against what the card tells:
-// the card count and the region's size in bytes (none: the library does not
+// the region's size in bytes (none: the library does not
 // say, and the window's range 0 to FE holds).
 struct Reach
 {
@@ -33,5 +33,4 @@ struct CheckedReach
     std::string error;
 };
 
-std::string checkCard(uint32_t card, int cardCount);
 CheckedReach checkReach(const Invocation &invocation, std::optional<uint64_t> regionSize);

@@ -1,18 +1,43 @@
 #include "commands.h"
 
 #include "carddescription.h"
+#include "numbers.h"
+#include "shown.h"
 
 #include <algorithm>
 
-int runList(const Invocation &invocation, CardApi &cards, int cardCount, Output &output)
+namespace {
+
+// "0000:03:00.0  card 0: slot 3, ...": the address first, as lspci puts it,
+// and nothing the library told able to start a line of its own.
+std::string listLine(int card, const CardDescription &described, int region)
+{
+    if (described.address.empty())
+        return shown(cardListLine(card, described, region));
+    const std::string line = describeLine(described, region);
+    const std::size_t rest = described.address.size() + 2;
+    return shown(described.address) + "  card " + hexText(static_cast<uint32_t>(card)) + ": "
+        + (line.size() > rest ? shown(line.substr(rest))
+                              : std::string("described by address alone"));
+}
+
+} // namespace
+
+int runList(const Invocation &invocation, CardApi &cards, const std::vector<CardPlace> &places,
+    Output &output)
 {
     const int region = invocation.region;
     const std::string library = cards.loadedFile();
-    for (int card = 0; card < std::max(cardCount, 0); ++card) {
+    for (std::size_t index = 0; index < places.size(); ++index) {
+        const int card = static_cast<int>(index);
+        if (invocation.cards.address && !invocation.cards.address->matches(places[index].address))
+            continue;
+        if (invocation.cards.slot && places[index].slot != *invocation.cards.slot)
+            continue;
         const CardDescription described
             = describeCard(cards, card, invocation.vendorId, invocation.deviceId);
         if (!output.json()) {
-            output.print(cardListLine(card, described, region));
+            output.print(listLine(card, described, region));
             continue;
         }
         JsonLine line;
@@ -48,6 +73,6 @@ int runList(const Invocation &invocation, CardApi &cards, int cardCount, Output 
         output.print(line);
     }
     if (!output.json())
-        output.print("library: " + library);
+        output.print("library: " + shown(library));
     return 0;
 }

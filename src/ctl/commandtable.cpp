@@ -1,5 +1,9 @@
 #include "commandtable.h"
 
+#include "invocation.h"
+#include "numbers.h"
+
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -17,13 +21,65 @@ constexpr std::array kCommands {
     CommandRow {Command::Watch, "watch", "CARD OFFSET", "the word each time it changes"},
 };
 
+// The most that fits the library's signed 32-bit offset.
+constexpr uint64_t kMostOffset = 0x7FFFFFFF;
+// The highest card number that a signed 16-bit count can hold.
+constexpr uint64_t kMostCard = 0x7FFE;
+
+// A number into place; the message names the operand in lower case.
+template<typename Store>
+std::string readNumber(
+    std::string_view name, std::string_view text, uint64_t lowest, uint64_t highest, Store store)
+{
+    std::string lower(name);
+    for (char &c : lower)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    const CheckedNumber checked = checkNumber(lower, text, lowest, highest);
+    if (!checked.value)
+        return checked.error;
+    store(*checked.value);
+    return {};
+}
+
+std::string setCard(Invocation &in, std::string_view text)
+{
+    return readNumber("CARD", text, 0, kMostCard, [&](uint64_t n) { in.cards.number = n; });
+}
+
+std::string setOffset(Invocation &in, std::string_view text)
+{
+    return readNumber("OFFSET", text, 0, kMostOffset, [&](uint64_t n) { in.first = n; });
+}
+
+std::string setFirst(Invocation &in, std::string_view text)
+{
+    return readNumber("FIRST", text, 0, kMostOffset, [&](uint64_t n) { in.first = n; });
+}
+
+std::string setLast(Invocation &in, std::string_view text)
+{
+    return readNumber("LAST", text, 0, kMostOffset, [&](uint64_t n) { in.last = n; });
+}
+
+std::string setCount(Invocation &in, std::string_view text)
+{
+    return readNumber("COUNT", text, 1, kMostOffset / 2 + 1, [&](uint64_t n) { in.count = n; });
+}
+
+std::string setValue(Invocation &in, std::string_view text)
+{
+    return readNumber("VALUE", text, 0, 0xFFFF,
+        [&](uint64_t n) { in.values.push_back(static_cast<uint16_t>(n)); });
+}
+
 constexpr std::array kOperands {
-    OperandRow {"CARD", true},
-    OperandRow {"OFFSET", true},
-    OperandRow {"COUNT", true},
-    OperandRow {"VALUE", true},
-    OperandRow {"FIRST", true},
-    OperandRow {"LAST", true},
+    OperandRow {"CARD", true, setCard},
+    OperandRow {"OFFSET", true, setOffset},
+    OperandRow {"COUNT", true, setCount},
+    OperandRow {"VALUE", true, setValue},
+    OperandRow {"FIRST", true, setFirst},
+    OperandRow {"LAST", true, setLast},
 };
 
 } // namespace
@@ -49,29 +105,38 @@ const CommandRow &commandRow(Command command)
     return kCommands.front();
 }
 
-OperandCount operandCount(std::string_view operands)
+std::vector<std::string_view> operandNames(std::string_view operands)
 {
-    OperandCount count;
-    int depth = 0;
-    bool inWord = false;
-    for (const char c : operands) {
-        if (c == '[') {
-            ++depth;
-        } else if (c == ']') {
-            --depth;
-        } else if (c == ' ') {
-            inWord = false;
-        } else if (c == '.') {
-            count.most = SIZE_MAX;
-        } else if (!inWord) {
-            inWord = true;
-            if (count.most != SIZE_MAX)
-                ++count.most;
-            if (depth == 0)
-                ++count.least;
-        }
+    std::vector<std::string_view> names;
+    std::size_t at = 0;
+    while (at < operands.size()) {
+        const std::size_t start = operands.find_first_not_of("[]. ", at);
+        if (start == std::string_view::npos)
+            break;
+        const std::size_t end = std::min(operands.find_first_of("[]. ", start), operands.size());
+        names.push_back(operands.substr(start, end - start));
+        at = end;
     }
-    return count;
+    return names;
+}
+
+bool takesOperands(std::string_view operands, std::size_t count)
+{
+    // One may stop before any group opens, or after the last word; "..."
+    // allows any more of the last.
+    std::size_t words = 0;
+    bool repeats = false;
+    for (std::size_t i = 0; i < operands.size(); ++i) {
+        const char c = operands[i];
+        if (c == '[' && count == words)
+            return true;
+        if (c == '.')
+            repeats = true;
+        else if (c != '[' && c != ']' && c != ' '
+            && (i == 0 || operands[i - 1] == ' ' || operands[i - 1] == '['))
+            ++words;
+    }
+    return count == words || (repeats && count > words);
 }
 
 std::string commandNames(CommandSet set)
@@ -86,4 +151,12 @@ std::string commandNames(CommandSet set)
 std::span<const OperandRow> operandTable()
 {
     return kOperands;
+}
+
+const OperandRow *findOperand(std::string_view name)
+{
+    for (const OperandRow &row : kOperands)
+        if (row.name == name)
+            return &row;
+    return nullptr;
 }

@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 enum class Command { List, Read, Write, Dump, Test, Watch, Help, Version };
 
@@ -34,24 +35,28 @@ std::span<const CommandRow> commandTable();
 const CommandRow *findCommand(std::string_view name);
 const CommandRow &commandRow(Command command);
 
-// How many operands the synopsis takes: at least, and at most (SIZE_MAX
-// after "...").
-struct OperandCount
-{
-    std::size_t least = 0;
-    std::size_t most = 0;
-};
-OperandCount operandCount(std::string_view operands);
+// The operands' names in the synopsis, in order, without brackets and dots:
+// "CARD [FIRST LAST]" gives CARD, FIRST, LAST.
+std::vector<std::string_view> operandNames(std::string_view operands);
+// Whether the synopsis takes that many operands: a bracketed group is given
+// whole or not at all, "..." repeats the last word.
+bool takesOperands(std::string_view operands, std::size_t count);
 
 // "list, read, write": the commands of the set in the table's order; every
 // command for an empty set.
 std::string commandNames(CommandSet set = 0);
 
-// The operands' names that commands take, each with the base its number is
-// written in, for the one place of --help that tells the bases.
+struct Invocation;
+
+// An operand that commands take, by its name in the synopsis: the base its
+// number is written in, for the one place of --help that tells the bases,
+// and how it is read into the invocation.
 struct OperandRow
 {
     std::string_view name;
     bool hex;
+    // Reads and stores the operand; gives what is wrong with it, or nothing.
+    std::string (*set)(Invocation &invocation, std::string_view text);
 };
 std::span<const OperandRow> operandTable();
+const OperandRow *findOperand(std::string_view name);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cardchoice.h"
 #include "chip.h"
 #include "commandtable.h"
 
@@ -28,7 +29,7 @@ struct Invocation
     int32_t vendorId = kPlxVendorId;
     int32_t deviceId = kPlx9052DeviceId;
 
-    uint32_t card = 0;
+    CardChoice cards;
     std::optional<uint64_t> first; // read, write, watch: the offset; dump, test: the first word
     std::optional<uint64_t> last; // dump, test: the last word
     uint64_t count = 1; // read: how many words

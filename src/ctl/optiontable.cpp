@@ -41,6 +41,24 @@ std::string setDevice(Invocation &in, std::string_view text, uint64_t)
     return {};
 }
 
+std::string setAddress(Invocation &in, std::string_view text, uint64_t)
+{
+    ParsedAddress parsed = parseAddressPattern(text);
+    if (!parsed.pattern)
+        return parsed.error;
+    in.cards.address = *parsed.pattern;
+    in.cards.addressText = text;
+    return {};
+}
+
+std::string setSlot(Invocation &in, std::string_view text, uint64_t)
+{
+    if (text.empty())
+        return "--slot needs a slot's name, as /sys/bus/pci/slots lists them";
+    in.cards.slot = std::string(text);
+    return {};
+}
+
 std::string setJson(Invocation &in, std::string_view, uint64_t)
 {
     in.json = true;
@@ -91,6 +109,12 @@ constexpr std::array kOptions {
         "the region, 0 to 5 (default 3; local spaces 0-3 are 2-5)", setRegion},
     OptionRow {"--device", 'd', "VENDOR:DEVICE", V::HexText, 0, 0, 0,
         "the cards with these PCI IDs (default 10B5:9050)", setDevice},
+    OptionRow {"--address", 's', "ADDRESS", V::HexText, 0, 0, 0,
+        "the card at this PCI address, [[DOMAIN:]BUS:]DEVICE[.FUNCTION] as lspci -s takes it, "
+        "in place of CARD",
+        setAddress},
+    OptionRow {"--slot", 0, "NAME", V::Text, 0, 0, 0,
+        "the card in the slot of this name (/sys/bus/pci/slots), in place of CARD", setSlot},
     OptionRow {"--json", 0, "", V::None, 0, 0, 0,
         "one JSON object a line in place of the text for people", setJson},
     OptionRow {"--verbose", 'v', "", V::None, 0, 0, 0,

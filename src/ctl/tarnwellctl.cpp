@@ -8,6 +8,8 @@
 #include "usage.h"
 #include "vordalibrary.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kUsageError = 2;
@@ -18,15 +20,9 @@ int usageError(std::FILE *err, const std::string &message)
     return kUsageError;
 }
 
-int runOnCard(const Invocation &invocation, CardApi &cards, Output &output, std::FILE *err)
+int runOneCard(
+    const Invocation &invocation, CardApi &cards, int32_t cardIndex, Output &output, std::FILE *err)
 {
-    const int16_t count = cards.PLX9052_CountCards(invocation.vendorId, invocation.deviceId);
-    if (invocation.command == Command::List)
-        return runList(invocation, cards, count, output);
-
-    const auto cardIndex = static_cast<int32_t>(invocation.card);
-    if (const std::string error = checkCard(invocation.card, count); !error.empty())
-        return usageError(err, error);
     const CardDescription described
         = describeCard(cards, cardIndex, invocation.vendorId, invocation.deviceId);
     std::optional<uint64_t> regionSize;
@@ -34,7 +30,7 @@ int runOnCard(const Invocation &invocation, CardApi &cards, Output &output, std:
         regionSize = region->size;
     else if (!described.regions.empty())
         return usageError(err,
-            "region " + std::to_string(invocation.region) + ": card " + hexText(invocation.card)
+            "region " + std::to_string(invocation.region) + ": card " + hexText(cardIndex)
                 + " has no such region");
     const CheckedReach checked = checkReach(invocation, regionSize);
     if (!checked.reach)
@@ -62,6 +58,40 @@ int runOnCard(const Invocation &invocation, CardApi &cards, Output &output, std:
     }
 }
 
+// Where each counted card sits; only asked of the library when an option
+// names cards by place, so that a card number costs no description.
+std::vector<CardPlace> cardPlaces(const Invocation &invocation, CardApi &cards, int count)
+{
+    std::vector<CardPlace> places(static_cast<std::size_t>(std::max(count, 0)));
+    if (!invocation.cards.address && !invocation.cards.slot)
+        return places;
+    for (int card = 0; card < count; ++card) {
+        const CardDescription described
+            = describeCard(cards, card, invocation.vendorId, invocation.deviceId);
+        places[static_cast<std::size_t>(card)] = {described.address, described.slot};
+    }
+    return places;
+}
+
+int runOnCards(const Invocation &invocation, CardApi &cards, Output &output, std::FILE *err)
+{
+    const int16_t count = cards.PLX9052_CountCards(invocation.vendorId, invocation.deviceId);
+    const std::vector<CardPlace> places = cardPlaces(invocation, cards, count);
+    if (invocation.command == Command::List)
+        return runList(invocation, cards, places, output);
+
+    const ChosenCards chosen = chooseCards(invocation.cards, places,
+        hexText(static_cast<uint32_t>(invocation.vendorId), 4) + ":"
+            + hexText(static_cast<uint32_t>(invocation.deviceId), 4));
+    if (!chosen.error.empty()) {
+        if (chosen.status == kUsageError)
+            return usageError(err, chosen.error);
+        std::fprintf(err, "tarnwellctl: %s\n", chosen.error.c_str());
+        return chosen.status;
+    }
+    return runOneCard(invocation, cards, chosen.cards.front(), output, err);
+}
+
 } // namespace
 
 int runTarnwellctl(const std::vector<std::string> &arguments, std::FILE *out, std::FILE *err)
@@ -83,7 +113,7 @@ int runTarnwellctl(const std::vector<std::string> &arguments, std::FILE *out, st
     cards.announceTo(invocation.verbose ? err : nullptr, "tarnwellctl");
     Output output(invocation.json, out, err);
     try {
-        return runOnCard(invocation, cards, output, err);
+        return runOnCards(invocation, cards, output, err);
     } catch (const CardLibraryError &error) {
         std::fprintf(err, "tarnwellctl: %s\n", error.what());
         return kUsageError;

@@ -31,6 +31,10 @@ private slots:
     void numbersNameTheArgumentAndItsRange();
     void argumentsAreReadOrRefused_data();
     void argumentsAreReadOrRefused();
+    void addressesAreReadAsLspciReadsThem_data();
+    void addressesAreReadAsLspciReadsThem();
+    void cardsAreChosen_data();
+    void cardsAreChosen();
     void shownTextEscapesControls_data();
     void shownTextEscapesControls();
     void usageTellsEachOptionAndEachBaseOnce();
@@ -78,7 +82,11 @@ QString summary(const Invocation &in)
     auto hex = [](uint64_t value) { return QString::number(value, 16).toUpper(); };
     if (in.command != Command::List && in.command != Command::Help
         && in.command != Command::Version)
-        text += " card=" + hex(in.card);
+        text += in.cards.number ? " card=" + hex(*in.cards.number) : QString();
+    if (in.cards.address)
+        text += " address=" + QString::fromStdString(in.cards.addressText);
+    if (in.cards.slot)
+        text += " slot=" + QString::fromStdString(*in.cards.slot);
     if (in.first)
         text += " first=" + hex(*in.first);
     if (in.last)
@@ -258,8 +266,24 @@ void TestCtlLogic::argumentsAreReadOrRefused_data()
                                     << "error: --verify does not apply to read: only to write";
     QTest::newRow("yes on write") << QStringList {"write", "--yes", "0", "0", "1"}
                                   << "error: --yes does not apply to write: only to test";
-    QTest::newRow("test with first alone")
-        << QStringList {"test", "0", "10"} << "error: test takes both FIRST and LAST, or neither";
+    QTest::newRow("test with first alone") << QStringList {
+        "test", "0", "10"} << "error: a wrong number of arguments: test CARD [FIRST LAST]";
+    QTest::newRow("card by address") << QStringList {"-s", "03:00.0", "read", "1A"}
+                                     << "read address=03:00.0 first=1A count=1 region=3";
+    QTest::newRow("card by address, long, after the command") << QStringList {
+        "dump", "--address=0000:03:00.0", "20"} << "dump address=0000:03:00.0 first=20 region=3";
+    QTest::newRow("card by slot") << QStringList {"write", "--slot", "3", "10", "BEEF"}
+                                  << "write slot=3 first=10 value=BEEF region=3";
+    QTest::newRow("list narrowed by address")
+        << QStringList {"list", "-s", "3:"} << "list address=3: region=3";
+    QTest::newRow("card by address and by number") << QStringList {"-s", "03:00.0", "dump", "0",
+        "0", "FE"} << "error: too many arguments: dump [FIRST [LAST]]";
+    QTest::newRow("card by address, too few")
+        << QStringList {"-s", "03:00.0", "read"} << "error: too few arguments: read OFFSET [COUNT]";
+    QTest::newRow("a bad address") << QStringList {"-s", "03:20.0", "read", "0"}
+                                   << "error: -s \"03:20.0\": device \"20\" is not 0 to 1F";
+    QTest::newRow("an empty slot name") << QStringList {"--slot=", "read",
+        "0"} << "error: --slot needs a slot's name, as /sys/bus/pci/slots lists them";
 }
 
 void TestCtlLogic::argumentsAreReadOrRefused()
@@ -270,6 +294,125 @@ void TestCtlLogic::argumentsAreReadOrRefused()
     const QString got = parsed.invocation ? summary(*parsed.invocation)
                                           : "error: " + QString::fromStdString(parsed.error);
     QCOMPARE(got, expected);
+}
+
+void TestCtlLogic::addressesAreReadAsLspciReadsThem_data()
+{
+    QTest::addColumn<QString>("pattern");
+    // The addresses of four cards that it takes, or "error: " and the message.
+    QTest::addColumn<QString>("taken");
+
+    QTest::newRow("full") << "0000:03:00.0"
+                          << "0000:03:00.0";
+    QTest::newRow("bus, device, function") << "03:00.0"
+                                           << "0000:03:00.0 0001:03:00.0";
+    QTest::newRow("bus and device: every function") << "03:00"
+                                                    << "0000:03:00.0 0000:03:00.1 0001:03:00.0";
+    QTest::newRow("device alone") << "1f"
+                                  << "0000:04:1f.7";
+    QTest::newRow("device and function") << "0.1"
+                                         << "0000:03:00.1";
+    QTest::newRow("one hexadecimal digit") << "3:0.0"
+                                           << "0000:03:00.0 0001:03:00.0";
+    QTest::newRow("0x as strtol takes it") << "0x3:0x0.1"
+                                           << "0000:03:00.1";
+    QTest::newRow("bus only: any device") << "4:"
+                                          << "0000:04:1f.7";
+    QTest::newRow("domain given") << "1:3:0"
+                                  << "0001:03:00.0";
+    QTest::newRow("wildcards") << "*:*.1"
+                               << "0000:03:00.1";
+    QTest::newRow("empty parts") << "::."
+                                 << "0000:03:00.0 0000:03:00.1 0001:03:00.0 0000:04:1f.7";
+    QTest::newRow("upper case") << "04:1F.7"
+                                << "0000:04:1f.7";
+    QTest::newRow("device beyond 1F") << "03:20.0"
+                                      << "error: -s \"03:20.0\": device \"20\" is not 0 to 1F";
+    QTest::newRow("function beyond 7") << "03:00.8"
+                                       << "error: -s \"03:00.8\": function \"8\" is not 0 to 7";
+    QTest::newRow("bus beyond FF") << "100:00.0"
+                                   << "error: -s \"100:00.0\": bus \"100\" is not 0 to FF";
+    QTest::newRow("domain beyond 31 bits")
+        << "80000000:0:0"
+        << "error: -s \"80000000:0:0\": domain \"80000000\" is not 0 to 7FFFFFFF";
+    QTest::newRow("not hexadecimal") << "0g:00.0"
+                                     << "error: -s \"0g:00.0\": bus \"0g\" is not 0 to FF";
+    QTest::newRow("three colons")
+        << "0:0:0:0"
+        << "error: -s \"0:0:0:0\" is not [[DOMAIN:]BUS:]DEVICE[.FUNCTION]";
+    QTest::newRow("a newline") << "03\n:0"
+                               << "error: -s \"03\\n:0\": bus \"03\\n\" is not 0 to FF";
+    QTest::newRow("a sign") << "-3:0"
+                            << "error: -s \"-3:0\": bus \"-3\" is not 0 to FF";
+}
+
+void TestCtlLogic::addressesAreReadAsLspciReadsThem()
+{
+    QFETCH(QString, pattern);
+    QFETCH(QString, taken);
+    const ParsedAddress parsed = parseAddressPattern(pattern.toStdString());
+    if (!parsed.pattern) {
+        QCOMPARE("error: " + QString::fromStdString(parsed.error), taken);
+        return;
+    }
+    QStringList matched;
+    for (const char *address : {"0000:03:00.0", "0000:03:00.1", "0001:03:00.0", "0000:04:1f.7"})
+        if (parsed.pattern->matches(address))
+            matched << address;
+    QCOMPARE(matched.join(' '), taken);
+    QVERIFY(!parsed.pattern->matches("sim:3"));
+    QVERIFY(!parsed.pattern->matches(""));
+}
+
+void TestCtlLogic::cardsAreChosen_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("described"); // the library describes its cards
+    QTest::addColumn<QString>("chosen"); // the counted indexes, or the status and the message
+
+    const QString all = "(0000:02:00.0, 0000:03:00.0, 0000:03:00.1)";
+    QTest::newRow("by number") << QStringList {"dump", "2"} << true << "2";
+    QTest::newRow("by number, undescribed") << QStringList {"dump", "1"} << false << "1";
+    QTest::newRow("by number, not there") << QStringList {
+        "dump", "3"} << true << "1: card 3 is not there: 0 to 2 (3 cards 10B5:9050 counted)";
+    QTest::newRow("by address") << QStringList {"-s", "3:0.1", "dump"} << true << "2";
+    QTest::newRow("by full address") << QStringList {"-s", "0000:02:00.0", "dump"} << true << "0";
+    QTest::newRow("by address, none there") << QStringList {"-s", "5:0",
+        "dump"} << true << "1: -s \"5:0\": no such card among the 3 cards 10B5:9050 counted " + all;
+    QTest::newRow("by address, two there")
+        << QStringList {"-s", "3:0", "dump"} << true
+        << "2: -s \"3:0\" names 2 cards (0000:03:00.0, 0000:03:00.1): name one, or give --all "
+           "where it applies";
+    QTest::newRow("by slot") << QStringList {"--slot", "7", "dump"} << true << "1";
+    QTest::newRow("by slot, none there")
+        << QStringList {"--slot", "9", "dump"} << true
+        << "1: --slot \"9\": no such card among the 3 cards 10B5:9050 counted " + all;
+    QTest::newRow("by address, undescribed")
+        << QStringList {"-s", "3:0.0", "dump"} << false
+        << "2: -s \"3:0.0\": the card library describes no card, so cards go by number: 0 to 2";
+    QTest::newRow("by slot, undescribed")
+        << QStringList {"--slot", "7", "dump"} << false
+        << "2: --slot \"7\": the card library describes no card, so cards go by number: 0 to 2";
+}
+
+void TestCtlLogic::cardsAreChosen()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, described);
+    QFETCH(QString, chosen);
+    const ParsedArguments parsed = parseArguments(words(arguments));
+    QVERIFY2(parsed.invocation, parsed.error.c_str());
+    std::vector<CardPlace> places(3);
+    if (described)
+        places = {{"0000:02:00.0", ""}, {"0000:03:00.0", "7"}, {"0000:03:00.1", "7-1"}};
+    const ChosenCards cards = chooseCards(parsed.invocation->cards, places, "10B5:9050");
+    QStringList got;
+    for (int card : cards.cards)
+        got << QString::number(card);
+    QCOMPARE(cards.error.empty()
+            ? got.join(' ')
+            : QString::number(cards.status) + ": " + QString::fromStdString(cards.error),
+        chosen);
 }
 
 void TestCtlLogic::shownTextEscapesControls_data()

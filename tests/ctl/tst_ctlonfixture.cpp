@@ -19,8 +19,11 @@ private slots:
     void writeChangesExactlyItsBytes();
     void testLeavesTheFileAsItWas();
     void listTellsTheCardsApart();
+    void cardsAreNamedByAddressOrSlot_data();
+    void cardsAreNamedByAddressOrSlot();
 
 private:
+    void placeInSlots();
     QMap<QString, QString> environment() const
     {
         return {
@@ -126,7 +129,7 @@ void TestCtlOnFixture::testLeavesTheFileAsItWas()
 
 // What the kernel shows of each device beside the fixture's files: card 0 in slot 3 and bound to
 // a driver, with its own subsystem IDs; card 1 in no slot, with none of those files.
-void TestCtlOnFixture::listTellsTheCardsApart()
+void TestCtlOnFixture::placeInSlots()
 {
     auto write = [](const QString &path, const QByteArray &text) {
         QFile file(path);
@@ -143,14 +146,22 @@ void TestCtlOnFixture::listTellsTheCardsApart()
     write(m_tree->rootFolder() + "/bus/pci/slots/3/address", "0000:02:00\n");
     m_tree->bindDriver(m_cards[0], "uio_pci_generic");
     QVERIFY(m_tree->isValid());
+}
 
+void TestCtlOnFixture::listTellsTheCardsApart()
+{
+    placeInSlots();
     const CtlRun plain = runCtl({"list"}, environment());
     QCOMPARE(plain.status, 0);
     QCOMPARE(plain.outLines(),
-        (QStringList {"card 0: 0000:02:00.0, slot 3, subsystem 10b5:2905, revision 02, resource "
+        (QStringList {"0000:02:00.0  card 0: slot 3, subsystem 10b5:2905, revision 02, resource "
                       "files, region 3 memory 256 bytes, decoding off, driver uio_pci_generic",
-            "card 1: 0000:03:00.0, resource files, region 3 io 256 bytes, decoding off, no driver",
+            "0000:03:00.0  card 1: resource files, region 3 io 256 bytes, decoding off, no driver",
             "library: " REAL_LIBRARY_DIR "/libvorda.so"}));
+    const CtlRun narrowed = runCtl({"list", "-s", "3:"}, environment());
+    QCOMPARE(narrowed.status, 0);
+    QCOMPARE(narrowed.outLines().size(), 2);
+    QVERIFY(narrowed.outLines().first().startsWith("0000:03:00.0  card 1: "));
 
     const CtlRun json = runCtl({"--json", "--region", "1", "list"}, environment());
     QCOMPARE(json.status, 0);
@@ -169,6 +180,57 @@ void TestCtlOnFixture::listTellsTheCardsApart()
         QCOMPARE(card.value("size").toInt(), 0x80);
         QCOMPARE(card.value("decoding"), QJsonValue(false));
     }
+}
+
+void TestCtlOnFixture::cardsAreNamedByAddressOrSlot_data()
+{
+    QTest::addColumn<QStringList>("naming");
+    QTest::addColumn<int>("card"); // the card read; -1: none
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("full address") << QStringList {"-s", "0000:03:00.0"} << 1 << 0 << "";
+    QTest::newRow("bus, device, function") << QStringList {"-s", "2:0.0"} << 0 << 0 << "";
+    QTest::newRow("bus and device") << QStringList {"--address=03:00"} << 1 << 0 << "";
+    QTest::newRow("slot name") << QStringList {"--slot", "3"} << 0 << 0 << "";
+    QTest::newRow("number") << QStringList {"1"} << 1 << 0 << "";
+    QTest::newRow("an address with no card")
+        << QStringList {"-s", "4:0.0"} << -1 << 1
+        << "tarnwellctl: -s \"4:0.0\": no such card among the 2 cards 10B5:9050 counted "
+           "(0000:02:00.0, 0000:03:00.0)\n";
+    QTest::newRow("an address of two cards")
+        << QStringList {"-s", "0.0"} << -1 << 2
+        << "tarnwellctl: -s \"0.0\" names 2 cards (0000:02:00.0, 0000:03:00.0): name one, or "
+           "give --all where it applies\n";
+    QTest::newRow("a slot with no card")
+        << QStringList {"--slot", "7"} << -1 << 1
+        << "tarnwellctl: --slot \"7\": no such card among the 2 cards "
+           "10B5:9050 counted (0000:02:00.0, 0000:03:00.0)\n";
+}
+
+// The card named by address or by slot is the one read: the word read is the
+// pattern of that card's file, and the line names its address.
+void TestCtlOnFixture::cardsAreNamedByAddressOrSlot()
+{
+    QFETCH(QStringList, naming);
+    QFETCH(int, card);
+    QFETCH(int, status);
+    QFETCH(QString, message);
+    placeInSlots();
+    const QStringList arguments = QStringList {"--json", "read"} + naming + QStringList {"10"};
+    const CtlRun run = runCtl(arguments, environment());
+    QCOMPARE(run.status, status);
+    if (card < 0) {
+        QVERIFY(run.out.isEmpty());
+        QVERIFY2(QString::fromUtf8(run.err).startsWith(message), run.err.constData());
+        return;
+    }
+    const QList<QJsonObject> words = run.jsonLines();
+    QCOMPARE(words.size(), 1);
+    const QString &address = m_cards[card];
+    QCOMPARE(words[0].value("address").toString(), address);
+    QCOMPARE(words[0].value("value").toInt(),
+        int(FixtureTree::patternWord(address, 3, m_tree->filePosition(address, 3, 0x10))));
 }
 
 QTEST_GUILESS_MAIN(TestCtlOnFixture)

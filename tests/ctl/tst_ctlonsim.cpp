@@ -148,14 +148,14 @@ void TestCtlOnSim::commandsSayAndExitAsTold_data()
     QTest::addColumn<QString>("err"); // contained in stderr; empty: stderr is empty
 
     const QString library = SIM_LIBRARY_DIR "/libvorda.so";
-    const QString line0 = "card 0: sim:0, simulated, region 3 memory 256 bytes, decoding on";
-    const QString line1 = "card 1: sim:1, simulated, region 3 memory 256 bytes, decoding on";
+    const QString line0 = "sim:0  card 0: simulated, region 3 memory 256 bytes, decoding on";
+    const QString line1 = "sim:1  card 1: simulated, region 3 memory 256 bytes, decoding on";
     QTest::newRow("list") << QStringList {"list"} << simCards() << 0
                           << QStringList {line0, line1, "library: " + library} << "";
     QTest::newRow("list, other region")
         << QStringList {"list", "--region", "2"} << simCards() << 0
-        << QStringList {"card 0: sim:0, simulated, no region 2",
-               "card 1: sim:1, simulated, no region 2", "library: " + library}
+        << QStringList {"sim:0  card 0: simulated, no region 2",
+               "sim:1  card 1: simulated, no region 2", "library: " + library}
         << "";
     QTest::newRow("list, no card") << QStringList {"list"} << simCards({{"VORDA_SIM_CARDS", "0"}})
                                    << 0 << QStringList {"library: " + library} << "";
@@ -170,8 +170,18 @@ void TestCtlOnSim::commandsSayAndExitAsTold_data()
         << QStringList {"read", "0", "FF"} << simCards() << 2 << QStringList {}
         << "offset FF is out of range: 0 to FE (region 3 holds 256 bytes)";
     QTest::newRow("read a card not counted")
-        << QStringList {"read", "2", "0"} << simCards() << 2 << QStringList {}
-        << "card 2 is out of range: 0 to 1 (2 cards counted)";
+        << QStringList {"read", "2", "0"} << simCards() << 1 << QStringList {}
+        << "card 2 is not there: 0 to 1 (2 cards 10B5:9050 counted)\n";
+    QTest::newRow("read with no card counted")
+        << QStringList {"read", "0", "0"} << simCards({{"VORDA_SIM_CARDS", "0"}}) << 1
+        << QStringList {} << "no card 10B5:9050 is counted by the card library\n";
+    QTest::newRow("read by an address, sim cards have none")
+        << QStringList {"-s", "1:0.0", "read", "0"} << simCards() << 1 << QStringList {}
+        << "-s \"1:0.0\": no such card among the 2 cards 10B5:9050 counted (sim:0, sim:1)";
+    QTest::newRow("read by an address, the five functions alone")
+        << QStringList {"-s", "1:0.0", "read", "0"} << Environment {{"LD_LIBRARY_PATH", "@FIVE@"}}
+        << 2 << QStringList {}
+        << "-s \"1:0.0\": the card library describes no card, so cards go by number: 0 to 0";
     QTest::newRow("read a region the card lacks") << QStringList {"read", "--region", "4", "0",
         "0"} << simCards() << 2 << QStringList {} << "region 4: card 0 has no such region";
     QTest::newRow("read on a failing card")
@@ -186,9 +196,11 @@ void TestCtlOnSim::commandsSayAndExitAsTold_data()
         << QStringList {} << "cannot open card B\n";
     QTest::newRow("list of twelve, numbered in hexadecimal")
         << QStringList {"list"} << simCards({{"VORDA_SIM_CARDS", "12"}}) << 0
-        << QStringList {"~^card 0: sim:0, .*", "~^card 1: .*", "~^card 2: .*", "~^card 3: .*",
-               "~^card 4: .*", "~^card 5: .*", "~^card 6: .*", "~^card 7: .*", "~^card 8: .*",
-               "~^card 9: .*", "~^card A: sim:10, .*", "~^card B: sim:11, .*", "~^library: .*"}
+        << QStringList {"~^sim:0  card 0: .*", "~^sim:1  card 1: .*", "~^sim:2  card 2: .*",
+               "~^sim:3  card 3: .*", "~^sim:4  card 4: .*", "~^sim:5  card 5: .*",
+               "~^sim:6  card 6: .*", "~^sim:7  card 7: .*", "~^sim:8  card 8: .*",
+               "~^sim:9  card 9: .*", "~^sim:10  card A: .*", "~^sim:11  card B: .*",
+               "~^library: .*"}
         << "";
     QTest::newRow("write, verified") << QStringList {"write", "--verify", "0", "10", "BEEF", "1"}
                                      << simCards() << 0 << QStringList {} << "";
