@@ -22,117 +22,33 @@ set -euo pipefail
 source "$(dirname "$0")/bootlib.sh"
 
 [[ $# -eq 2 && -x $1 && -r $2 ]] || fail "usage: $0 UDEVGUEST VFIORULE"
-guest=$(realpath "$1")
-rule=$2
-
 findBootTools amd64
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/amdiommutest.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+startWork amdiommutest
 
 cardVendor=0x1498
 cardDevice=0x30c8
-bridge=0000:00:06.0
-card=0000:01:01.0
-other=0000:01:02.0
-group=plxcard
+guestRoot amd-iommu.sh "$(realpath "$1")"
+addUdev
+copyModules vfio_iommu_type1 vfio-pci
+guestRule "$2" 1 "s/0x10b5:0x9050/$cardVendor:$cardDevice/"
+guestSettings card=0000:01:01.0 other=0000:01:02.0 "cardVendor=$cardVendor" "cardDevice=$cardDevice"
+packGuestRoot
 
-root=$work/root
-makeGuestRoot "$root" "$guest"
-addUdev "$root" "$group"
-copyModules "$root" vfio_iommu_type1 vfio-pci
-sed "s/0x10b5:0x9050/$cardVendor:$cardDevice/" "$rule" >"$root/usr/lib/udev/rules.d/${rule##*/}"
-(($(diff "$rule" "$root/usr/lib/udev/rules.d/${rule##*/}" | grep -c '^>') == 1)) ||
-    fail "$rule does not name 0x10b5:0x9050 on one line"
-
-cat >"$root/init" <<GUEST
-#!/bin/busybox sh
-/bin/busybox --install -s /bin
-mount -t proc proc /proc
-mount -t sysfs sysfs /sys
-mount -t devtmpfs devtmpfs /dev
-mount -t tmpfs tmpfs /run
-devices=/sys/bus/pci/devices
-settle() { udevadm settle --timeout=60 || echo "AMDTEST FAIL: udev did not settle"; }
-# The administrator's guide's commands.
-bind() {
-    [ -e \$devices/\$1/driver ] && echo \$1 >\$devices/\$1/driver/unbind
-    echo vfio-pci >\$devices/\$1/driver_override
-    echo \$1 >/sys/bus/pci/drivers_probe
-}
-cards() { /udevguest cards \$1 $cardVendor $cardDevice $group; }
-echo AMDTEST START
-echo "AMDTEST IOMMU \$(ls /sys/class/iommu | xargs)"
-/lib/systemd/systemd-udevd --daemon
-while read -r module; do
-    insmod /modules/\$module.ko || echo "AMDTEST FAIL: insmod \$module"
-done </modules/order
-echo 1 >\$devices/$other/remove
-settle
-bind $card
-settle
-echo "AMDTEST DRIVER \$(basename \$(readlink \$devices/$card/driver))"
-echo "AMDTEST NODE \$(stat -c '%G %a' /dev/vfio/\$(basename \$(readlink \$devices/$card/iommu_group)))"
-cards bound
-echo 1 >/sys/bus/pci/rescan
-settle
-cards other-rescanned
-bind $other
-settle
-cards other-bound
-echo 1 >\$devices/$other/remove
-settle
-cards other-removed
-echo "AMDTEST EXIT"
-udevadm control --exit
-poweroff -f
-GUEST
-chmod +x "$root/init"
-packGuestRoot "$root" "$work/initrd.gz"
-
-console=$work/console.txt
-started=$EPOCHREALTIME
-status=0
-timeout --kill-after=10 240 "$qemu" -M q35,kernel-irqchip=split -accel tcg -nographic -no-reboot \
-    -m 256M -device amd-iommu,intremap=on \
-    -kernel "$KERNEL" -initrd "$work/initrd.gz" \
-    -append "$guestArgs" \
-    -nic none \
-    -device "pcie-pci-bridge,id=bridge,addr=${bridge##*:00:}" \
+boot amd -M q35,kernel-irqchip=split -device amd-iommu,intremap=on \
+    -device pcie-pci-bridge,id=bridge,addr=0x06 \
     -device tpci200,id=card,bus=bridge,addr=1 -device ipoctal232,bus=card.0 \
-    -device rtl8139,bus=bridge,addr=2 \
-    </dev/null 2>&1 | tr -d '\r' >"$console" || status=$?
-seconds=$(awk -v a="$started" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.1f", b - a }')
-echo "kernel $KERNEL, $("$qemu" --version | head -n 1), udev $("$udevadm" --version)"
-echo "=== guest console (boot and test took $seconds s) ==="
-sed -n '/AMDTEST START/,/^AMDTEST EXIT/p' "$console" | sed 's/^.*AMDTEST START/AMDTEST START/'
-grep -q '^AMDTEST EXIT' "$console" || {
-    tail -n 30 "$console"
-    fail "the test in the guest did not end (QEMU exit $status)"
-}
-
-failures=0
-check() {
-    local result=FAIL
-    grep -qx "$1" "$console" && result=ok
-    echo "CHECK $result: $2"
-    [[ $result == ok ]] || failures=$((failures + 1))
-}
-if grep -q '^AMDTEST FAIL' "$console"; then
-    echo "CHECK FAIL: every command in the guest did its work"
-    failures=$((failures + 1))
-fi
+    -device rtl8139,bus=bridge,addr=2
+judge amd ""
 # QEMU's AMD IOMMU shows as ivhd0; Intel's would be dmar0.
-check "AMDTEST IOMMU ivhd0" "the IOMMU at work is AMD-Vi, alone"
-check "AMDTEST DRIVER vfio-pci" "vfio-pci holds the card"
-check "AMDTEST NODE $group 660" "the rule gave the card's group node to $group, mode 0660"
-check "UDEVTEST SEEN bound cards member: 1 of 1 read and written; outsider: 0 opened" \
-    "the rtl8139 away: a member reads region 3 of the card through VFIO and writes it; an outsider opens nothing"
-check "UDEVTEST SEEN other-rescanned cards member: 0 of 1 read and written; outsider: 0 opened" \
-    "the rtl8139 back in the group: the member reaches nothing"
-check "UDEVTEST SEEN other-bound cards member: 0 of 1 read and written; outsider: 0 opened" \
-    "the rtl8139 bound to vfio-pci: the member still reaches nothing"
-check "UDEVTEST SEEN other-removed cards member: 1 of 1 read and written; outsider: 0 opened" \
-    "the rtl8139 gone: the member reads and writes the card again"
-((failures == 0)) || fail "$failures checks failed"
-echo "PASS: VFIO under AMD's IOMMU"
+check "the IOMMU at work is AMD-Vi, alone" seen amd "GUEST IOMMU ivhd0"
+check "vfio-pci holds the card" seen amd "GUEST DRIVER vfio-pci"
+check "the rule gave the card's group node to $cardGroup, mode 0660" seen amd "GUEST NODE $cardGroup 660"
+check "the rtl8139 away: a member reads region 3 of the card through VFIO and writes it; an outsider opens nothing" \
+    seen amd "UDEVTEST SEEN bound cards member: 1 of 1 read and written; outsider: 0 opened"
+check "the rtl8139 back in the group: the member reaches nothing" \
+    seen amd "UDEVTEST SEEN other-rescanned cards member: 0 of 1 read and written; outsider: 0 opened"
+check "the rtl8139 bound to vfio-pci: the member still reaches nothing" \
+    seen amd "UDEVTEST SEEN other-bound cards member: 0 of 1 read and written; outsider: 0 opened"
+check "the rtl8139 gone: the member reads and writes the card again" \
+    seen amd "UDEVTEST SEEN other-removed cards member: 1 of 1 read and written; outsider: 0 opened"
+finish "VFIO under AMD's IOMMU"
