@@ -2,7 +2,7 @@
 # the header that the program and the card libraries take it from:
 #   TARNWELL_CHIP_VENDOR_ID, TARNWELL_CHIP_DEVICE_ID  as sysfs shows them, 0x10b5
 #   TARNWELL_CHIP_REGION                              the register region, 3
-set(chip_header "${PROJECT_SOURCE_DIR}/src/card/chip.h")
+set(chip_header "${PROJECT_SOURCE_DIR}/interface/chip.h")
 set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
              "${chip_header}")
 file(READ "${chip_header}" chip_text)
