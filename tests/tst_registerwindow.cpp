@@ -92,17 +92,22 @@ void TestRegisterWindow::statusLineToolTipNamesTheLibraryFileAndTheCards_data()
     QTest::addColumn<QString>("toolTip");
     QTest::newRow("simulated cards, each described")
         << QByteArray(SIM_LIBRARY) << QByteArray("2")
-        << QStringLiteral(
-               SIM_LIBRARY "\ncard 0: sim:0, simulated, region 3 memory 256 bytes, decoding on"
-                           "\ncard 1: sim:1, simulated, region 3 memory 256 bytes, decoding on");
+        << QStringLiteral(SIM_LIBRARY "\ncard 0: sim:0, subsystem 10b5:9050, revision 02, "
+                                      "simulated, region 3 memory 256 bytes, decoding on"
+                                      "\ncard 1: sim:1, subsystem 10b5:9050, revision 02, "
+                                      "simulated, region 3 memory 256 bytes, decoding on");
     QTest::newRow("only the opened of seven")
         << QByteArray(SIM_LIBRARY) << QByteArray("7")
-        << QStringLiteral(
-               SIM_LIBRARY "\ncard 0: sim:0, simulated, region 3 memory 256 bytes, decoding on"
-                           "\ncard 1: sim:1, simulated, region 3 memory 256 bytes, decoding on"
-                           "\ncard 2: sim:2, simulated, region 3 memory 256 bytes, decoding on"
-                           "\ncard 3: sim:3, simulated, region 3 memory 256 bytes, decoding on"
-                           "\ncard 4: sim:4, simulated, region 3 memory 256 bytes, decoding on");
+        << QStringLiteral(SIM_LIBRARY "\ncard 0: sim:0, subsystem 10b5:9050, revision 02, "
+                                      "simulated, region 3 memory 256 bytes, decoding on"
+                                      "\ncard 1: sim:1, subsystem 10b5:9050, revision 02, "
+                                      "simulated, region 3 memory 256 bytes, decoding on"
+                                      "\ncard 2: sim:2, subsystem 10b5:9050, revision 02, "
+                                      "simulated, region 3 memory 256 bytes, decoding on"
+                                      "\ncard 3: sim:3, subsystem 10b5:9050, revision 02, "
+                                      "simulated, region 3 memory 256 bytes, decoding on"
+                                      "\ncard 4: sim:4, subsystem 10b5:9050, revision 02, "
+                                      "simulated, region 3 memory 256 bytes, decoding on");
     QTest::newRow("a library that describes no card")
         << QByteArray(FIVEFUNCTIONS_LIBRARY) << QByteArray()
         << QStringLiteral(FIVEFUNCTIONS_LIBRARY "\ncard 0: the card library describes no card");

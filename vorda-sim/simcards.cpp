@@ -4,75 +4,22 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
-#include <cstdlib>
-#include <initializer_list>
+#include <cstdio>
 #include <string>
 #include <thread>
-#include <vector>
 
 namespace {
 
-bool readEnvironmentInt(const char *name, int &value)
-{
-    const char *text = std::getenv(name);
-    if (!text || !*text)
-        return false;
-    char *end = nullptr;
-    const long parsed = std::strtol(text, &end, 10);
-    if (*end != '\0' || parsed < INT_MIN || parsed > INT_MAX)
-        return false;
-    value = static_cast<int>(parsed);
-    return true;
-}
+// About what one PCI access to the chip takes: the model's clock, by which
+// the EEPROM's write cycle ends.
+constexpr uint64_t kAccessNs = 1000;
 
-// Numbers separated by colons, each decimal or 0x-prefixed hexadecimal;
-// false unless there are exactly as many as asked for.
-bool readEnvironmentList(const char *name, std::initializer_list<int *> values)
+const char *kindName(plx9052::RegionKind kind)
 {
-    const char *text = std::getenv(name);
-    if (!text || !*text)
-        return false;
-    std::vector<int> parsed;
-    for (const char *next = text;;) {
-        char *end = nullptr;
-        const long number = std::strtol(next, &end, 0);
-        if (end == next || number < 0 || number > INT_MAX)
-            return false;
-        parsed.push_back(static_cast<int>(number));
-        if (*end == '\0')
-            break;
-        if (*end != ':')
-            return false;
-        next = end + 1;
-    }
-    if (parsed.size() != values.size())
-        return false;
-    auto number = parsed.begin();
-    for (int *value : values)
-        *value = *number++;
-    return true;
+    return kind == plx9052::RegionKind::Io ? "io" : "memory";
 }
 
 } // namespace
-
-SimConfig simConfigFromEnvironment()
-{
-    SimConfig config;
-    readEnvironmentInt("VORDA_SIM_CARDS", config.count);
-    readEnvironmentInt("VORDA_SIM_FAIL_OPEN", config.failOpen);
-    readEnvironmentInt("VORDA_SIM_FAIL_ACCESS", config.failAccess);
-    readEnvironmentInt("VORDA_SIM_DELAY_US", config.accessDelayUs);
-    StuckBit stuck;
-    if (readEnvironmentList("VORDA_SIM_STUCK_BIT", {&stuck.offset, &stuck.bit, &stuck.level})
-        && stuck.bit < 16 && stuck.level <= 1)
-        config.stuckBit = stuck;
-    ShortedLines shorted;
-    if (readEnvironmentList("VORDA_SIM_SHORTED_LINES", {&shorted.first, &shorted.second})
-        && shorted.first >= 1 && shorted.second >= 1 && shorted.first < 8 && shorted.second < 8
-        && shorted.first != shorted.second)
-        config.shortedLines = shorted;
-    return config;
-}
 
 bool SimCards::isPlx9052(int32_t vendorId, int32_t deviceId)
 {
@@ -93,92 +40,164 @@ int32_t SimCards::open(int32_t vendorId, int32_t deviceId, int32_t cardIndex)
     if (!isPlx9052(vendorId, deviceId) || cardIndex < 0 || cardIndex >= present
         || cardIndex == m_config.failOpen)
         return 0;
-    registersOf(cardIndex);
+    chipOf(cardIndex);
     const int32_t handle = ++m_lastHandle;
     m_openCards[handle] = cardIndex;
     return handle;
 }
 
-SimCards::Registers &SimCards::registersOf(int32_t cardIndex)
+plx9052::Chip &SimCards::chipOf(int32_t cardIndex)
 {
-    auto [place, created] = m_cards.try_emplace(cardIndex);
-    if (created) {
-        const auto mark = static_cast<uint8_t>((cardIndex + 1) << 4);
-        for (int i = 0; i < kRegionBytes; ++i)
-            place->second[i] = static_cast<uint8_t>(i ^ mark);
-    }
-    return place->second;
+    const auto found = m_cards.find(cardIndex);
+    if (found != m_cards.end())
+        return found->second;
+    plx9052::CardConfig card;
+    card.revision = m_config.revision;
+    card.eeprom = plx9052::defaultEepromImage(kSubsystemVendorId, kSubsystemId, kRamBytes);
+    card.fitting = m_config.eeprom;
+    card.faults = m_config.faults;
+    card.accessNs = kAccessNs + static_cast<uint64_t>(std::max(m_config.accessDelayUs, 0)) * 1000;
+    std::vector<uint8_t> &ram = card.ram[kRamRegion - plx9052::kFirstLocalSpaceRegion];
+    ram.resize(kRamBytes);
+    const auto mark = static_cast<uint8_t>((cardIndex + 1) << 4);
+    for (uint32_t i = 0; i < kRamBytes; ++i)
+        ram[i] = static_cast<uint8_t>(i ^ mark);
+    plx9052::Chip &chip = m_cards.try_emplace(cardIndex, std::move(card)).first->second;
+    chip.setInterruptListener([this, cardIndex](bool asserted) {
+        if (!asserted)
+            return;
+        for (auto &[handle, came] : m_interruptCame) {
+            const auto card = m_openCards.find(handle);
+            if (card != m_openCards.end() && card->second == cardIndex)
+                came = true;
+        }
+    });
+    return chip;
 }
 
-SimCards::Registers *SimCards::registersAt(int32_t handle, int32_t region, int32_t offset)
-{
-    const auto card = m_openCards.find(handle);
-    if (card == m_openCards.end() || region != kRegion || !wordFits(offset, kRegionBytes))
-        return nullptr;
-    return &m_cards.at(card->second);
-}
-
-SimCards::Registers *SimCards::reachable(int32_t handle, int32_t region, int32_t offset)
+plx9052::Chip *SimCards::reachable(int32_t handle)
 {
     if (m_config.accessDelayUs > 0)
         std::this_thread::sleep_for(std::chrono::microseconds(m_config.accessDelayUs));
     const auto card = m_openCards.find(handle);
-    std::string reason;
-    if (card == m_openCards.end())
-        reason = "no simulated card is open with handle " + std::to_string(handle);
-    else if (card->second == m_config.failAccess)
-        reason = "simulated card " + std::to_string(card->second)
+    if (card == m_openCards.end()) {
+        m_errors[handle] = "no simulated card is open with handle " + std::to_string(handle);
+        return nullptr;
+    }
+    if (card->second == m_config.failAccess) {
+        m_errors[handle] = "simulated card " + std::to_string(card->second)
             + ": every access fails (VORDA_SIM_FAIL_ACCESS)";
-    else if (Registers *registers = registersAt(handle, region, offset))
-        return registers;
-    else
-        reason = "simulated card " + std::to_string(card->second) + ": region "
-            + std::to_string(region) + " offset " + std::to_string(offset)
-            + " is outside its registers";
-    m_errors[handle] = std::move(reason);
-    return nullptr;
+        return nullptr;
+    }
+    return &m_cards.at(card->second);
 }
 
-int SimCards::cellOf(int offset) const
+bool SimCards::access(
+    int32_t handle, bool write, int32_t region, int32_t offset, int width, uint32_t &value)
 {
-    const ShortedLines &shorted = m_config.shortedLines;
-    if (shorted.first < 0)
-        return offset;
-    const int lines = 1 << shorted.first | 1 << shorted.second;
-    return (offset & lines) == lines ? offset : offset & ~lines;
+    plx9052::Chip *chip = reachable(handle);
+    if (!chip)
+        return false;
+    const int cardIndex = m_openCards.at(handle);
+    const std::string where = "simulated card " + std::to_string(cardIndex) + ": region "
+        + std::to_string(region) + " offset " + std::to_string(offset);
+    const plx9052::RegionInfo info = chip->region(region);
+    if (info.kind == plx9052::RegionKind::None || offset < 0
+        || static_cast<uint64_t>(offset) + static_cast<uint64_t>(width) > info.size) {
+        m_errors[handle] = where + " is outside the card's regions";
+        return false;
+    }
+    const bool answered = write ? chip->write(region, static_cast<uint64_t>(offset), width, value)
+                                : chip->read(region, static_cast<uint64_t>(offset), width, value);
+    if (!answered)
+        m_errors[handle] = where + ": nothing answers";
+    return answered;
 }
 
 uint16_t SimCards::read(int32_t handle, int32_t region, int32_t offset)
 {
-    const Registers *registers = reachable(handle, region, offset);
-    if (!registers)
+    uint32_t value = 0;
+    if (!access(handle, false, region, offset, 2, value))
         return kNothingRead;
-    auto word = static_cast<uint16_t>(
-        (*registers)[cellOf(offset)] | (*registers)[cellOf(offset + 1)] << 8);
-    const StuckBit &stuck = m_config.stuckBit;
-    if (offset == stuck.offset) {
-        const auto mask = static_cast<uint16_t>(1u << stuck.bit);
-        word = static_cast<uint16_t>(stuck.level ? word | mask : word & ~mask);
-    }
-    return word;
+    return static_cast<uint16_t>(value);
 }
 
 void SimCards::write(int32_t handle, int32_t region, int32_t offset, uint16_t value)
 {
-    Registers *registers = reachable(handle, region, offset);
-    if (!registers)
-        return;
-    (*registers)[cellOf(offset)] = static_cast<uint8_t>(value & 0xFF);
-    (*registers)[cellOf(offset + 1)] = static_cast<uint8_t>(value >> 8);
+    uint32_t word = value;
+    access(handle, true, region, offset, 2, word);
+}
+
+bool SimCards::readRegion(
+    int32_t handle, int32_t region, int32_t offset, int32_t width, uint32_t &value)
+{
+    if (width != 1 && width != 2 && width != 4) {
+        m_errors[handle] = "width " + std::to_string(width) + ": 1, 2 or 4 bytes only";
+        return false;
+    }
+    if (offset % width != 0) {
+        m_errors[handle]
+            = "offset " + std::to_string(offset) + " is not a multiple of " + std::to_string(width);
+        return false;
+    }
+    uint32_t read = 0;
+    if (!access(handle, false, region, offset, width, read))
+        return false;
+    value = read;
+    return true;
+}
+
+bool SimCards::writeRegion(
+    int32_t handle, int32_t region, int32_t offset, int32_t width, uint32_t value)
+{
+    if (width != 1 && width != 2 && width != 4) {
+        m_errors[handle] = "width " + std::to_string(width) + ": 1, 2 or 4 bytes only";
+        return false;
+    }
+    if (offset % width != 0) {
+        m_errors[handle]
+            = "offset " + std::to_string(offset) + " is not a multiple of " + std::to_string(width);
+        return false;
+    }
+    return access(handle, true, region, offset, width, value);
+}
+
+int16_t SimCards::interruptAsserted(int32_t handle)
+{
+    plx9052::Chip *chip = reachable(handle);
+    if (!chip)
+        return -1;
+    // Connected at the first call: what asserts INTA# from then on counts.
+    const auto [came, connected] = m_interruptCame.try_emplace(handle, false);
+    const bool seen = came->second || chip->interruptAsserted();
+    came->second = false;
+    return seen ? 1 : 0;
 }
 
 const char *SimCards::describe(int32_t vendorId, int32_t deviceId, int32_t cardIndex)
 {
     if (cardIndex < 0 || cardIndex >= count(vendorId, deviceId))
         return nullptr;
+    const plx9052::Chip &chip = chipOf(cardIndex);
+    const plx9052::PciIdentity identity = chip.identity();
+    char ids[32];
+    std::snprintf(ids, sizeof ids, "%04x:%04x", identity.subsystemVendorId, identity.subsystemId);
+    char revision[8];
+    std::snprintf(revision, sizeof revision, "%02x", identity.revision);
     m_description = "address=sim:" + std::to_string(cardIndex)
-        + "\nmethod=simulated\nregion3=memory " + std::to_string(kRegionBytes)
-        + "\ndecoding=memory\n";
+        + "\nmethod=simulated\nsubsystem=" + ids + "\nrevision=" + revision + "\n";
+    bool memory = false;
+    bool io = false;
+    for (int region = 0; region < plx9052::kRegions; ++region) {
+        const plx9052::RegionInfo info = chip.region(region);
+        if (info.kind == plx9052::RegionKind::None)
+            continue;
+        (info.kind == plx9052::RegionKind::Io ? io : memory) = true;
+        m_description += "region" + std::to_string(region) + "=" + kindName(info.kind) + " "
+            + std::to_string(info.size) + "\n";
+    }
+    const char *decoding = memory && io ? "memory io" : memory ? "memory" : io ? "io" : "none";
+    m_description += std::string("decoding=") + decoding + "\n";
     return m_description.c_str();
 }
 
@@ -186,6 +205,7 @@ void SimCards::close(int32_t handle)
 {
     m_openCards.erase(handle);
     m_errors.erase(handle);
+    m_interruptCame.erase(handle);
 }
 
 const char *SimCards::takeError(int32_t handle)

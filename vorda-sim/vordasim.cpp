@@ -141,4 +141,40 @@ const char *PLX9052_DescribeCard(int32_t vendorId, int32_t deviceId, int32_t car
         nullptr, [&] { return cards().describe(vendorId, deviceId, cardIndex); });
 }
 
+int16_t PLX9052_ReadRegion(
+    int32_t handle, int32_t region, int32_t offset, int32_t width, uint32_t *value)
+{
+    return guarded<int16_t>(0, [&] {
+        uint32_t read = 0;
+        const bool done = value && cards().readRegion(handle, region, offset, width, read);
+        if (done)
+            *value = read;
+        trace("PLX9052_ReadRegion %d %d %d %d -> %d value %u", handle, region, offset, width,
+            done ? 1 : 0, read);
+        return int16_t(done ? 1 : 0);
+    });
+}
+
+int16_t PLX9052_WriteRegion(
+    int32_t handle, int32_t region, int32_t offset, int32_t width, uint32_t value)
+{
+    return guarded<int16_t>(0, [&] {
+        const bool done = cards().writeRegion(handle, region, offset, width, value);
+        trace("PLX9052_WriteRegion %d %d %d %d %u -> %d", handle, region, offset, width, value,
+            done ? 1 : 0);
+        return int16_t(done ? 1 : 0);
+    });
+}
+
+// A simulated card's interrupt comes only from the program's own calls, so
+// the wait ends at once: nothing else could assert it meanwhile.
+int16_t PLX9052_WaitInterrupt(int32_t handle, int32_t timeoutMs)
+{
+    return guarded<int16_t>(-1, [&] {
+        const int16_t seen = cards().interruptAsserted(handle);
+        trace("PLX9052_WaitInterrupt %d %d -> %d", handle, timeoutMs, seen);
+        return seen;
+    });
+}
+
 } // extern "C"

@@ -40,7 +40,8 @@ QString takenReason(CardApi &cards, int32_t handle)
     return reason ? QString::fromUtf8(reason) : QString();
 }
 
-const QList<Library> kLibraries {Library::FileBackedMemoryBar, Library::FileBackedIoBar};
+const QList<Library> kLibraries {
+    Library::FileBackedMemoryBar, Library::FileBackedIoBar, Library::Simulated};
 
 } // namespace
 

@@ -148,14 +148,17 @@ void TestCtlOnSim::commandsSayAndExitAsTold_data()
     QTest::addColumn<QString>("err"); // contained in stderr; empty: stderr is empty
 
     const QString library = SIM_LIBRARY_DIR "/libvorda.so";
-    const QString line0 = "sim:0  card 0: simulated, region 3 memory 256 bytes, decoding on";
-    const QString line1 = "sim:1  card 1: simulated, region 3 memory 256 bytes, decoding on";
+    const QString line0 = "sim:0  card 0: subsystem 10b5:9050, revision 02, simulated, region 3 "
+                          "memory 256 bytes, decoding on";
+    const QString line1 = "sim:1  card 1: subsystem 10b5:9050, revision 02, simulated, region 3 "
+                          "memory 256 bytes, decoding on";
     QTest::newRow("list") << QStringList {"list"} << simCards() << 0
                           << QStringList {line0, line1, "library: " + library} << "";
     QTest::newRow("list, other region")
         << QStringList {"list", "--region", "2"} << simCards() << 0
-        << QStringList {"sim:0  card 0: simulated, no region 2",
-               "sim:1  card 1: simulated, no region 2", "library: " + library}
+        << QStringList {"sim:0  card 0: subsystem 10b5:9050, revision 02, simulated, no region 2",
+               "sim:1  card 1: subsystem 10b5:9050, revision 02, simulated, no region 2",
+               "library: " + library}
         << "";
     QTest::newRow("list, no card") << QStringList {"list"} << simCards({{"VORDA_SIM_CARDS", "0"}})
                                    << 0 << QStringList {"library: " + library} << "";
