@@ -7,9 +7,10 @@
 set -euo pipefail
 
 declare -A packages=(
-    [build]="cmake ninja-build g++ qt6-base-dev scdoc pkg-config libfontconfig-dev libcanberra-dev libxcb1-dev fonts-wqy-microhei"
+    [build]="cmake ninja-build g++ qt6-base-dev scdoc pkg-config libfontconfig-dev libcanberra-dev libxcb1-dev fonts-wqy-microhei
+             librsvg2-bin"
     [demo]="qt6-wayland"
-    [bench]="xvfb xauth openbox x11-utils libxcb1-dev libxcb-damage0-dev"
+    [bench]="xvfb xauth openbox x11-utils libxcb1-dev libxcb-damage0-dev libqt6svg6"
     [test]="libbenchmark-dev clang libclang-rt-dev xvfb xauth openbox xdotool xclip x11-utils
             imagemagick python3 pkg-config qemu-system-x86 linux-image-cloud-amd64 linux-image-amd64
             busybox-static cpio udev build-essential dpkg-dev debhelper lintian mmdebstrap piuparts

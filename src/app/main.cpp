@@ -6,9 +6,9 @@
 #include "module1.h"
 #include "platformchoice.h"
 #include "vordalibrary.h"
+#include "windowicon.h"
 
 #include <QApplication>
-#include <QIcon>
 
 int main(int argc, char *argv[])
 {
@@ -16,10 +16,9 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tarnwell"));
     QApplication::setApplicationDisplayName(QStringLiteral("Tarnwell"));
-    // Wayland desktops match the window to tarnwell.desktop by this name; the
-    // icon is the one installed in the hicolor theme.
+    // Wayland desktops match the window to tarnwell.desktop by this name.
     QGuiApplication::setDesktopFileName(QStringLiteral("tarnwell"));
-    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("tarnwell")));
+    QApplication::setWindowIcon(windowIcon(installedIconTheme()));
     // A signal closes every window as the user would: the window's close
     // gives the cards back, and a box shown at that moment goes too.
     const ExitSignals signalsLeave(&QApplication::closeAllWindows);

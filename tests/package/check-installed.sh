@@ -101,8 +101,9 @@ ok "installed tarnwell-sim (offscreen, uid tester) counted and opened two cards,
 
 # Then on a real X server: the window itself shows, named Tarnwell, and a picture of the screen
 # goes to the log. The X tools come after the check above, which proved the packages' Depends.
-apt-get install -y -q --no-install-recommends xvfb xdotool x11-apps >/tmp/x-install.txt 2>&1 ||
-    fail "xvfb, xdotool and x11-apps do not install: $(tail -n 3 /tmp/x-install.txt)"
+apt-get install -y -q --no-install-recommends xvfb xdotool x11-apps x11-utils \
+    >/tmp/x-install.txt 2>&1 ||
+    fail "xvfb, xdotool, x11-apps and x11-utils do not install: $(tail -n 3 /tmp/x-install.txt)"
 # -displayfd: the first free display, which the server writes when it listens.
 Xvfb -displayfd 3 -nolisten tcp -screen 0 800x600x24 3>/tmp/display 2>/tmp/xvfb.txt &
 xvfb=$!
@@ -114,8 +115,11 @@ until [ -s /tmp/display ]; do
     sleep 0.1
 done
 display=:$(cat /tmp/display)
+# No icon theme in reach: the window's icon can only be the pictures the package installed, read
+# from where the program looks for them.
 setpriv --reuid=tester --regid=tester --init-groups \
-    env -i PATH=/usr/bin:/bin HOME=/home/tester DISPLAY=$display tarnwell-sim >/tmp/tarnwell-x.txt 2>&1 &
+    env -i PATH=/usr/bin:/bin HOME=/home/tester DISPLAY=$display XDG_DATA_DIRS=/nonexistent \
+    tarnwell-sim >/tmp/tarnwell-x.txt 2>&1 &
 pid=$!
 running="$xvfb $pid"
 tries=0
@@ -130,6 +134,12 @@ until window=$(DISPLAY=$display xdotool search --onlyvisible --name '^Tarnwell$'
 done
 sleep 1
 geometry=$(DISPLAY=$display xdotool getwindowgeometry $window | sed -n 's/^ *Geometry: //p')
+installed=$(ls /usr/share/icons/hicolor/*/apps/tarnwell.png | sed -n 's|.*/\([0-9]*\)x\1/apps/.*|\1|p' |
+    sort -n | tr '\n' ' ')
+shown=$(DISPLAY=$display xprop -id $window _NET_WM_ICON | sed -n 's/.*Icon (\([0-9]*\) x \1):.*/\1/p' |
+    sort -n | tr '\n' ' ')
+[ -n "$installed" ] && [ "$shown" = "$installed" ] ||
+    fail "the window's icon has the sizes '$shown', the installed pictures '$installed'"
 DISPLAY=$display xwd -root -silent -out /tmp/screen.xwd || fail "xwd could not take the screen"
 kill -TERM $pid
 wait $pid || fail "tarnwell-sim on X did not end with status 0 on SIGTERM (status $?)"
@@ -137,7 +147,7 @@ running=$xvfb
 kill $xvfb
 wait $xvfb 2>/dev/null || true
 running=""
-ok "installed tarnwell-sim on X ($display) showed its window Tarnwell, $geometry, and ended with 0 on SIGTERM"
+ok "installed tarnwell-sim on X ($display) showed its window Tarnwell, $geometry, its icon the installed pictures (${shown% }), and ended with 0 on SIGTERM"
 
 apt-get purge -y -q tarnwell-sim tarnwell >/dev/null
 [ ! -e /usr/bin/tarnwell ] || fail "/usr/bin/tarnwell left after purge"
