@@ -3,7 +3,9 @@
 // program's own work around it: no card library, no font chosen by
 // measuring, no accessibility set-up, no signal handling, no placement kept
 // on the screen. The font is the one tarnwell picks with WenQuanYi Micro
-// Hei (fonts-wqy-microhei) at 96 dpi.
+// Hei (fonts-wqy-microhei) at 96 dpi. Its icon is looked up in the icon
+// theme; built as iconlessfloor, it has none, which shows what tarnwell's
+// own icon costs.
 #include <QApplication>
 #include <QGroupBox>
 #include <QIcon>
@@ -82,7 +84,9 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tarnwell"));
     QGuiApplication::setDesktopFileName(QStringLiteral("tarnwell"));
+#ifndef FLOOR_WITHOUT_ICON
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("tarnwell")));
+#endif
 
     QWidget window;
     window.setWindowTitle(QStringLiteral("Floor"));

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Start-up time to the first shown window and peak resident memory of
-# tarnwell on two simulated cards, against two windows without the program's
-# own work: the floor (bench/floorwindow.cpp, the same window written in one
-# file with no card library) and a bare Qt window (bench/minimalwindow.cpp).
-# All three are measured from outside under Xvfb and openbox, in turn, so
-# that the machine's load falls on each alike.
+# tarnwell on two simulated cards, against windows without the program's own
+# work: the floor (bench/floorwindow.cpp, the same window written in one file
+# with no card library, its icon looked up in the icon theme), the iconless
+# floor (the same without an icon: the ratio to aim at, since the program's
+# icon should cost almost nothing) and a bare Qt window
+# (bench/minimalwindow.cpp). All four are measured from outside under Xvfb
+# and openbox, in turn, so that the machine's load falls on each alike.
 #   Usage: bench/startup.sh [RUNS]   (default 11; the build folder is
 #   $TARNWELL_BUILD_DIR or build)
 # On a shared machine, pin it to cores others use less, raise it and give it
@@ -22,7 +24,8 @@ runs=${1:-11}
 build=${TARNWELL_BUILD_DIR:-build}
 scripts/setup-debian.sh build bench
 cmake -S . -B "$build" -G Ninja >/dev/null
-cmake --build "$build" --target tarnwell vorda_sim floorwindow minimalwindow firstwindow >/dev/null
+cmake --build "$build" --target tarnwell vorda_sim floorwindow iconlessfloor minimalwindow \
+    firstwindow >/dev/null
 
 work=$(mktemp -d)
 pids=()
@@ -47,7 +50,7 @@ pids+=($!)
 until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do sleep 0.01; done
 
 # CMake names where it put the program and the simulated library. The
-# library's folder leads the loader's search for all three programs, so that
+# library's folder leads the loader's search for every program, so that
 # each pays the same look-ups for its shared libraries.
 export LD_LIBRARY_PATH
 LD_LIBRARY_PATH=$(sed -n 's/^sim_library_dir=//p' "$build/tarnwell-paths")
@@ -60,10 +63,10 @@ measure() {
     "$build/bin/firstwindow" "$title" "$@" >>"$work/$name" 2>>"$work/$name.log" \
         || { echo "$name:" >&2; cat "$work/$name.log" >&2; exit 1; }
 }
-programs=(tarnwell floor minimal)
-declare -A titles=([tarnwell]=Tarnwell [floor]=Floor [minimal]=Minimal)
+programs=(tarnwell floor iconless minimal)
+declare -A titles=([tarnwell]=Tarnwell [floor]=Floor [iconless]=Floor [minimal]=Minimal)
 declare -A commands=([tarnwell]=$tarnwell [floor]=$build/bin/floorwindow
-                     [minimal]=$build/bin/minimalwindow)
+                     [iconless]=$build/bin/iconlessfloor [minimal]=$build/bin/minimalwindow)
 # A round runs each program once, each round starting one further along, so
 # that none always follows the same one.
 round() {
@@ -88,9 +91,9 @@ for field in "1 viewable (ms)" "2 drawn (ms)" "3 peak RSS (kB)" "4 processor (ms
             "$(column_of "$name" "${field%% *}" | median)"
     done
 done
-for base in floor minimal; do
+for base in iconless floor minimal; do
     ratio() { awk -v a="$(column_of tarnwell "$1" | median)" -v b="$(column_of "$base" "$1" | median)" \
         'BEGIN { printf "%.3f", a / b }'; }
-    printf 'ratio tarnwell/%-8s drawn %s, viewable %s, peak RSS %s, processor %s\n' "$base:" \
+    printf 'ratio tarnwell/%-9s drawn %s, viewable %s, peak RSS %s, processor %s\n' "$base:" \
         "$(ratio 2)" "$(ratio 1)" "$(ratio 3)" "$(ratio 4)"
 done
