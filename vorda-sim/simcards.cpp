@@ -128,8 +128,7 @@ void SimCards::write(int32_t handle, int32_t region, int32_t offset, uint16_t va
     access(handle, true, region, offset, 2, word);
 }
 
-bool SimCards::readRegion(
-    int32_t handle, int32_t region, int32_t offset, int32_t width, uint32_t &value)
+bool SimCards::alignedWidth(int32_t handle, int32_t offset, int32_t width)
 {
     if (width != 1 && width != 2 && width != 4) {
         m_errors[handle] = "width " + std::to_string(width) + ": 1, 2 or 4 bytes only";
@@ -140,8 +139,14 @@ bool SimCards::readRegion(
             = "offset " + std::to_string(offset) + " is not a multiple of " + std::to_string(width);
         return false;
     }
+    return true;
+}
+
+bool SimCards::readRegion(
+    int32_t handle, int32_t region, int32_t offset, int32_t width, uint32_t &value)
+{
     uint32_t read = 0;
-    if (!access(handle, false, region, offset, width, read))
+    if (!alignedWidth(handle, offset, width) || !access(handle, false, region, offset, width, read))
         return false;
     value = read;
     return true;
@@ -150,16 +155,8 @@ bool SimCards::readRegion(
 bool SimCards::writeRegion(
     int32_t handle, int32_t region, int32_t offset, int32_t width, uint32_t value)
 {
-    if (width != 1 && width != 2 && width != 4) {
-        m_errors[handle] = "width " + std::to_string(width) + ": 1, 2 or 4 bytes only";
-        return false;
-    }
-    if (offset % width != 0) {
-        m_errors[handle]
-            = "offset " + std::to_string(offset) + " is not a multiple of " + std::to_string(width);
-        return false;
-    }
-    return access(handle, true, region, offset, width, value);
+    return alignedWidth(handle, offset, width)
+        && access(handle, true, region, offset, width, value);
 }
 
 int16_t SimCards::interruptAsserted(int32_t handle)

@@ -68,6 +68,8 @@ private:
     plx9052::Chip &chipOf(int32_t cardIndex);
     // The open card's chip for an access, or nullptr with the reason left.
     plx9052::Chip *reachable(int32_t handle);
+    // Leaves a reason unless width is 1, 2 or 4 and offset a multiple of it.
+    bool alignedWidth(int32_t handle, int32_t offset, int32_t width);
     bool access(
         int32_t handle, bool write, int32_t region, int32_t offset, int width, uint32_t &value);
 
