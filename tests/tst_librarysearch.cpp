@@ -11,6 +11,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 using Folders = std::vector<std::filesystem::path>;
@@ -37,6 +40,9 @@ private slots:
     void firstFolderHoldingTheFileWins();
     void programLoadsOnlyWhatItMeans_data();
     void programLoadsOnlyWhatItMeans();
+    void rootTakesOnlyRootsFolders_data();
+    void rootTakesOnlyRootsFolders();
+    void rootNamesTheFileItLoaded();
 };
 
 void TestLibrarySearch::foldersInOrder_data()
@@ -177,6 +183,155 @@ void TestLibrarySearch::programLoadsOnlyWhatItMeans()
     QCOMPARE(QFileInfo(loaded).canonicalFilePath(), QFileInfo(expected).canonicalFilePath());
     if (simulated)
         QCOMPARE(output.trimmed(), QStringLiteral("2"));
+}
+
+namespace {
+
+constexpr uid_t kNobody = 65534;
+
+bool makeFolder(const QString &path, mode_t mode, uid_t owner = 0)
+{
+    return QDir().mkpath(path) && ::chmod(path.toLocal8Bit().constData(), mode) == 0
+        && ::lchown(path.toLocal8Bit().constData(), owner, 0) == 0;
+}
+
+bool plant(const QString &file, mode_t mode = 0644, uid_t owner = 0)
+{
+    QFile::remove(file);
+    return QFile::copy(PLANTED_LIBRARY, file) && ::chmod(file.toLocal8Bit().constData(), mode) == 0
+        && ::lchown(file.toLocal8Bit().constData(), owner, 0) == 0;
+}
+
+// A base below /run, root's alone as every folder above it, so that what a row
+// makes inside it is the only thing that can be hostile.
+QString rootOnlyBase(QTemporaryDir &base)
+{
+    return base.isValid() && ::chmod(base.path().toLocal8Bit().constData(), 0755) == 0 ? base.path()
+                                                                                       : QString();
+}
+
+} // namespace
+
+void TestLibrarySearch::rootTakesOnlyRootsFolders_data()
+{
+    QTest::addColumn<QString>("layout");
+    QTest::addColumn<QString>("reason"); // @BASE@ stands for the row's folder; empty: taken
+
+    QTest::newRow("root's own folder") << "trusted" << QString();
+    QTest::newRow("folder owned by nobody") << "nobodys"
+                                            << "@BASE@/hostile is owned by uid 65534";
+    QTest::newRow("folder writable by its group")
+        << "group-writable"
+        << "@BASE@/hostile is writable by its group (gid 0)";
+    QTest::newRow("folder writable by every user") << "world-writable"
+                                                   << "@BASE@/hostile is writable by every user";
+    QTest::newRow("folder above writable by its group")
+        << "parent-group-writable"
+        << "@BASE@/hostile is writable by its group (gid 0)";
+    QTest::newRow("library writable by its group")
+        << "file-group-writable"
+        << "@BASE@/hostile/libvorda.so is writable by its group (gid 0)";
+    QTest::newRow("library owned by nobody") << "file-nobodys"
+                                             << "@BASE@/hostile/libvorda.so is owned by uid 65534";
+    QTest::newRow("link swapped to nobody's folder") << "link-to-nobodys"
+                                                     << "@BASE@/elsewhere is owned by uid 65534";
+    QTest::newRow("link in nobody's folder to root's library")
+        << "link-in-nobodys"
+        << "@BASE@/hostile is owned by uid 65534";
+    QTest::newRow("folder a link to nobody's folder") << "folder-link"
+                                                      << "@BASE@/elsewhere is owned by uid 65534";
+}
+
+// Each row's folder comes first in the search; the trusted one after it holds
+// the library that root takes instead.
+void TestLibrarySearch::rootTakesOnlyRootsFolders()
+{
+    QFETCH(QString, layout);
+    QFETCH(QString, reason);
+    QVERIFY2(geteuid() == 0, "the folders' owners are set by chown: run as root");
+
+    QTemporaryDir temporary(QStringLiteral("/run/tarnwell-loader-XXXXXX"));
+    const QString base = rootOnlyBase(temporary);
+    QVERIFY(!base.isEmpty());
+    const QString hostile = base + "/hostile";
+    const QString fallback = base + "/fallback";
+    QVERIFY(makeFolder(fallback, 0755) && plant(fallback + "/libvorda.so"));
+    if (layout == "trusted")
+        QVERIFY(makeFolder(hostile, 0755) && plant(hostile + "/libvorda.so"));
+    else if (layout == "nobodys")
+        QVERIFY(makeFolder(hostile, 0755, kNobody) && plant(hostile + "/libvorda.so"));
+    else if (layout == "group-writable")
+        QVERIFY(makeFolder(hostile, 0775) && plant(hostile + "/libvorda.so"));
+    else if (layout == "world-writable")
+        QVERIFY(makeFolder(hostile, 01777) && plant(hostile + "/libvorda.so"));
+    else if (layout == "parent-group-writable") {
+        QVERIFY(makeFolder(hostile + "/lib", 0755) && plant(hostile + "/lib/libvorda.so"));
+        QVERIFY(::chmod(hostile.toLocal8Bit().constData(), 0775) == 0);
+    } else if (layout == "file-group-writable")
+        QVERIFY(makeFolder(hostile, 0755) && plant(hostile + "/libvorda.so", 0664));
+    else if (layout == "file-nobodys")
+        QVERIFY(makeFolder(hostile, 0755) && plant(hostile + "/libvorda.so", 0644, kNobody));
+    else if (layout == "link-to-nobodys") {
+        QVERIFY(makeFolder(base + "/elsewhere", 0755, kNobody)
+            && plant(base + "/elsewhere/libvorda.so"));
+        QVERIFY(makeFolder(hostile, 0755));
+        QVERIFY(QFile::link(base + "/elsewhere/libvorda.so", hostile + "/libvorda.so"));
+    } else if (layout == "link-in-nobodys") {
+        QVERIFY(makeFolder(hostile, 0755, kNobody));
+        QVERIFY(QFile::link(fallback + "/libvorda.so", hostile + "/libvorda.so"));
+    } else if (layout == "folder-link") {
+        QVERIFY(makeFolder(base + "/elsewhere", 0755, kNobody)
+            && plant(base + "/elsewhere/libvorda.so"));
+        QVERIFY(QFile::link(base + "/elsewhere", hostile));
+    }
+    const QString first = layout == "parent-group-writable" ? hostile + "/lib" : hostile;
+
+    std::vector<std::string> refused;
+    const std::optional<std::filesystem::path> found
+        = findCardLibrary({first.toStdString(), fallback.toStdString()}, "libvorda.so", &refused);
+    QVERIFY(found);
+    if (reason.isEmpty()) {
+        QVERIFY(refused.empty());
+        QCOMPARE(QString::fromStdString(found->native()), hostile + "/libvorda.so");
+        return;
+    }
+    QCOMPARE(QString::fromStdString(found->native()), fallback + "/libvorda.so");
+    QCOMPARE(refused.size(), std::size_t(1));
+    QCOMPARE(QString::fromStdString(refused.front()),
+        first + "/libvorda.so: " + QString(reason).replace("@BASE@", base));
+}
+
+// The line names the file loaded, not a link the search went through; and a
+// planted library in a folder of LD_LIBRARY_PATH that is not root's is never
+// run by root.
+void TestLibrarySearch::rootNamesTheFileItLoaded()
+{
+    QVERIFY2(geteuid() == 0, "the folders' owners are set by chown: run as root");
+    QTemporaryDir temporary(QStringLiteral("/run/tarnwell-loader-XXXXXX"));
+    const QString base = rootOnlyBase(temporary);
+    QVERIFY(!base.isEmpty());
+    QVERIFY(makeFolder(base + "/nobodys", 0755, kNobody) && plant(base + "/nobodys/libvorda.so"));
+    QVERIFY(makeFolder(base + "/links", 0755));
+    QVERIFY(QFile::link(SIM_LIBRARY, base + "/links/libvorda.so"));
+    const QString mark = base + "/mark";
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("VORDA_SIM_CARDS");
+    environment.insert("LD_LIBRARY_PATH", base + "/nobodys:" + base + "/links");
+    environment.insert("PLANTED_MARK", mark);
+    QProcess probe;
+    probe.setProcessEnvironment(environment);
+    probe.start(PROBE, {});
+    QVERIFY(probe.waitForFinished());
+    const QString errors = QString::fromLocal8Bit(probe.readAllStandardError());
+    QVERIFY2(!QFile::exists(mark), qPrintable("the planted library ran as root: " + errors));
+    QVERIFY2(probe.exitCode() == 0, qPrintable(errors));
+    QVERIFY2(errors.contains("tarnwell: as root, not loading " + base
+                 + "/nobodys/libvorda.so: " + base + "/nobodys is owned by uid 65534"),
+        qPrintable(errors));
+    QVERIFY2(errors.contains(
+                 "tarnwell: card library " + QFileInfo(SIM_LIBRARY).canonicalFilePath() + "\n"),
+        qPrintable(errors));
 }
 
 QTEST_GUILESS_MAIN(TestLibrarySearch)

@@ -1,5 +1,7 @@
 #include "cardlibrarysearch.h"
 
+#include "rootonlypath.h"
+
 #include <cstdlib>
 #include <sys/auxv.h>
 #include <system_error>
@@ -38,13 +40,23 @@ std::vector<std::filesystem::path> processCardLibraryFolders()
 }
 
 std::optional<std::filesystem::path> findCardLibrary(
-    const std::vector<std::filesystem::path> &folders, std::string_view fileName)
+    const std::vector<std::filesystem::path> &folders, std::string_view fileName,
+    std::vector<std::string> *refusedAsRoot)
 {
     for (const std::filesystem::path &folder : folders) {
-        std::filesystem::path file = folder / fileName;
+        const std::filesystem::path file = folder / fileName;
         std::error_code error;
-        if (std::filesystem::is_regular_file(file, error))
-            return file;
+        if (!std::filesystem::is_regular_file(file, error))
+            continue;
+        if (refusedAsRoot) {
+            if (std::string reason = rootOnlyReason(file); !reason.empty()) {
+                refusedAsRoot->push_back(file.native() + ": " + reason);
+                continue;
+            }
+        }
+        std::filesystem::path real = std::filesystem::canonical(file, error);
+        if (!error)
+            return real;
     }
     return std::nullopt;
 }

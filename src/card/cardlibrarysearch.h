@@ -23,9 +23,12 @@ std::vector<std::filesystem::path> cardLibraryFolders(const char *ldLibraryPath,
 std::vector<std::filesystem::path> processCardLibraryFolders();
 
 // The first of the folders that holds fileName as a file, by its absolute
-// path; nothing when none does.
+// path with every link resolved, the file that is loaded; nothing when none
+// does. With refusedAsRoot, for a process of root's, a file that another
+// user could change (rootOnlyReason) is passed over, and why is added there.
 std::optional<std::filesystem::path> findCardLibrary(
-    const std::vector<std::filesystem::path> &folders, std::string_view fileName);
+    const std::vector<std::filesystem::path> &folders, std::string_view fileName,
+    std::vector<std::string> *refusedAsRoot = nullptr);
 
 // "/a, /b": the folders as a reason names them.
 std::string folderList(const std::vector<std::filesystem::path> &folders);

@@ -4,6 +4,7 @@
 #include "cardlibrarysearch.h"
 
 #include <cstdio>
+#include <unistd.h>
 #include <utility>
 
 VordaLibrary::VordaLibrary(std::filesystem::path file)
@@ -20,10 +21,17 @@ void VordaLibrary::load()
 {
     if (m_file.empty()) {
         const std::vector<std::filesystem::path> folders = processCardLibraryFolders();
-        std::optional<std::filesystem::path> found = findCardLibrary(folders, kDefaultFileName);
+        // Root runs no library that another user could have put in its way.
+        std::vector<std::string> refused;
+        std::optional<std::filesystem::path> found
+            = findCardLibrary(folders, kDefaultFileName, geteuid() == 0 ? &refused : nullptr);
+        for (const std::string &reason : refused)
+            std::fprintf(stderr, "tarnwell: as root, not loading %s\n", reason.c_str());
         if (!found)
             fail(std::string("Cannot load the card library ") + kDefaultFileName + ": not found in "
-                + folderList(folders));
+                + folderList(folders)
+                + (refused.empty() ? ""
+                                   : " (as root, only in folders that root alone can change)"));
         m_file = std::move(*found);
     }
     std::string reason;

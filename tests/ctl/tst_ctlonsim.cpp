@@ -9,7 +9,10 @@
 #include <QJsonArray>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QDir>
 #include <QTemporaryDir>
+
+#include <unistd.h>
 #include <QTest>
 
 #include <chrono>
@@ -41,7 +44,10 @@ private slots:
     void testInterruptedHalfWayPutsTheContentsBack();
 
 private:
-    QTemporaryDir m_folder;
+    // Root loads a library only from folders root alone can change: below
+    // /run, not the temporary folder every user may write.
+    QTemporaryDir m_folder {(geteuid() == 0 ? QStringLiteral("/run") : QDir::tempPath())
+        + QStringLiteral("/tst_ctlonsim-XXXXXX")};
     QString m_brokenLibraryFolder;
     QString m_fiveFunctionsFolder;
 };
@@ -259,7 +265,7 @@ void TestCtlOnSim::commandsSayAndExitAsTold_data()
         << QStringList {} << "Cannot load the card library @BROKEN@/libvorda.so";
     QTest::newRow("a library of the five functions alone: list")
         << QStringList {"list"} << Environment {{"LD_LIBRARY_PATH", "@FIVE@"}} << 0
-        << QStringList {"card 0: the card library describes no card", "library: @FIVE@/libvorda.so"}
+        << QStringList {"card 0: the card library describes no card", "library: @FIVE-FILE@"}
         << "";
     QTest::newRow("a library of the five functions alone: read, the window's range")
         << QStringList {"read", "0", "FE"} << Environment {{"LD_LIBRARY_PATH", "@FIVE@"}} << 0
@@ -290,8 +296,10 @@ void TestCtlOnSim::commandsSayAndExitAsTold()
     for (QString &value : environment)
         value.replace("@BROKEN@", m_brokenLibraryFolder).replace("@FIVE@", m_fiveFunctionsFolder);
     err.replace("@BROKEN@", m_brokenLibraryFolder);
+    // The library is named by the file loaded, not the link to it.
+    const QString fiveFile = QFileInfo(m_fiveFunctionsFolder + "/libvorda.so").canonicalFilePath();
     for (QString &line : out)
-        line.replace("@FIVE@", m_fiveFunctionsFolder);
+        line.replace("@FIVE-FILE@", fiveFile);
 
     const CtlRun run = runCtl(arguments, environment);
     QCOMPARE(run.status, status);

@@ -9,8 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-ChildRun runInChild(
-    const std::function<int()> &body, std::optional<uid_t> user, std::chrono::milliseconds limit)
+ChildRun runInChild(const std::function<int()> &body, std::optional<uid_t> user,
+    std::chrono::milliseconds limit, const std::vector<gid_t> &groups)
 {
     ChildRun run;
     int pipeEnds[2];
@@ -21,7 +21,9 @@ ChildRun runInChild(
     const pid_t child = fork();
     if (child == 0) {
         dup2(pipeEnds[1], STDERR_FILENO);
-        if (user && (setgroups(0, nullptr) != 0 || setgid(*user) != 0 || setuid(*user) != 0))
+        if (user
+            && (setgroups(groups.size(), groups.data()) != 0 || setgid(*user) != 0
+                || setuid(*user) != 0))
             _exit(127);
         const int result = body();
         std::fflush(stderr);

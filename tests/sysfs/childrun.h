@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <sys/types.h>
+#include <vector>
 
 struct ChildRun
 {
@@ -15,9 +16,9 @@ struct ChildRun
     QByteArray stderrText;
 };
 
-// Runs body in a forked child, as user (its own group, no others) when
-// given, with its stderr captured, and exits with body's result. A child
-// still running after limit is killed, so that a test of what could hang
-// cannot.
-ChildRun runInChild(
-    const std::function<int()> &body, std::optional<uid_t> user, std::chrono::milliseconds limit);
+// Runs body in a forked child, as user (its own group, and groups beside it)
+// when given, with its stderr captured, and exits with body's result. A
+// child still running after limit is killed, so that a test of what could
+// hang cannot.
+ChildRun runInChild(const std::function<int()> &body, std::optional<uid_t> user,
+    std::chrono::milliseconds limit, const std::vector<gid_t> &groups = {});

@@ -1,9 +1,12 @@
 #include "methodtable.h"
 
+#include "brokerfallback.h"
+#include "brokerpackets.h"
 #include "report.h"
 #include "resourcefiles.h"
 #include "vfiomethod.h"
 
+#include <unistd.h>
 #include <vector>
 
 std::span<const AccessMethod> accessMethods()
@@ -32,5 +35,8 @@ std::unique_ptr<Card> openCard(
         report(deviceFolder.filename().string(), "no access method takes the card");
         return nullptr;
     }
-    return Card::open(deviceFolder, *method);
+    // Root opens every card itself; anyone else may be handed it.
+    if (geteuid() == 0)
+        return Card::open(deviceFolder, *method);
+    return Card::open(deviceFolder, withBrokerFallback(*method, brokerSocketPath()));
 }

@@ -16,7 +16,8 @@ std::span<const AccessMethod> accessMethods();
 const AccessMethod *methodFor(
     const std::filesystem::path &deviceFolder, std::span<const AccessMethod> methods);
 
-// Opens the card by the method that methodFor chooses; nothing, with the
-// reason on stderr, when none claims it or it cannot be opened.
+// Opens the card by the method that methodFor chooses, through the card
+// broker where a process without root cannot open it itself; nothing, with
+// the reason on stderr, when none claims it or it cannot be opened.
 std::unique_ptr<Card> openCard(const std::filesystem::path &deviceFolder,
     std::span<const AccessMethod> methods = accessMethods());

@@ -6,17 +6,45 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
+
+namespace {
+
+thread_local ReportCapture *capture = nullptr;
+
+} // namespace
 
 void report(std::string_view device, std::string_view text)
 {
-    std::string line = "libvorda: ";
+    std::string line;
     if (!device.empty()) {
         line += device;
         line += ": ";
     }
     line += text;
-    line += '\n';
+    if (capture) {
+        capture->m_lines.push_back(std::move(line));
+        return;
+    }
+    line = "libvorda: " + line + '\n';
     std::fputs(line.c_str(), stderr);
+}
+
+ReportCapture::ReportCapture()
+    : m_outer(std::exchange(capture, this))
+{ }
+
+ReportCapture::~ReportCapture()
+{
+    capture = m_outer;
+}
+
+std::string ReportCapture::text() const
+{
+    std::string joined;
+    for (const std::string &line : m_lines)
+        joined += (joined.empty() ? "" : "; ") + line;
+    return joined;
 }
 
 std::string errorText(int errorNumber)

@@ -35,33 +35,6 @@ std::string sysfsId(int32_t id)
     return text;
 }
 
-// The group's devices besides the one opened that keep the node from
-// plxcard, as "0000:00:04.0 (8086:100e, e1000)".
-std::vector<std::string> otherDevices(
-    const std::string &opened, const std::filesystem::path &groupDevices)
-{
-    std::vector<std::string> found;
-    std::error_code error;
-    for (const auto &entry : std::filesystem::directory_iterator(groupDevices, error)) {
-        const std::filesystem::path device = entry.path();
-        if (device.filename() == opened)
-            continue;
-        if (attribute(device / "class").starts_with("0x0604"))
-            continue;
-        const std::string vendor = attribute(device / "vendor");
-        const std::string id = attribute(device / "device");
-        if (vendor == sysfsId(kPlxVendorId) && id == sysfsId(kPlx9052DeviceId))
-            continue;
-        const auto bare
-            = [](const std::string &hex) { return hex.starts_with("0x") ? hex.substr(2) : hex; };
-        const std::string driver = driverOf(device);
-        found.push_back(device.filename().string() + " (" + bare(vendor) + ":" + bare(id)
-            + (driver.empty() ? std::string() : ", " + driver) + ")");
-    }
-    std::sort(found.begin(), found.end());
-    return found;
-}
-
 } // namespace
 
 CardGroup CardGroup::ofThisProcess()
@@ -96,7 +69,7 @@ std::string refusedGroupNodeReason(const std::string &device, const std::filesys
                "(sudo adduser $USER plxcard), then log in anew ("
             + guide + ")";
     }
-    if (const std::vector<std::string> others = otherDevices(device, groupDevices);
+    if (const std::vector<std::string> others = groupOutsiders(device, groupDevices);
         !others.empty()) {
         std::string list;
         for (const std::string &other : others)
@@ -117,4 +90,29 @@ std::string refusedGroupNodeReason(const std::string &device, const std::filesys
            "71-tarnwell-vfio.rules is installed and run sudo udevadm trigger "
            "--subsystem-match=vfio ("
         + guide + ")";
+}
+
+std::vector<std::string> groupOutsiders(
+    const std::string &opened, const std::filesystem::path &groupDevices)
+{
+    std::vector<std::string> found;
+    std::error_code error;
+    for (const auto &entry : std::filesystem::directory_iterator(groupDevices, error)) {
+        const std::filesystem::path device = entry.path();
+        if (device.filename() == opened)
+            continue;
+        if (attribute(device / "class").starts_with("0x0604"))
+            continue;
+        const std::string vendor = attribute(device / "vendor");
+        const std::string id = attribute(device / "device");
+        if (vendor == sysfsId(kPlxVendorId) && id == sysfsId(kPlx9052DeviceId))
+            continue;
+        const auto bare
+            = [](const std::string &hex) { return hex.starts_with("0x") ? hex.substr(2) : hex; };
+        const std::string driver = driverOf(device);
+        found.push_back(device.filename().string() + " (" + bare(vendor) + ":" + bare(id)
+            + (driver.empty() ? std::string() : ", " + driver) + ")");
+    }
+    std::sort(found.begin(), found.end());
+    return found;
 }

@@ -25,3 +25,9 @@ struct CardGroup
 // given to plxcard wants membership.
 std::string refusedGroupNodeReason(const std::string &device, const std::filesystem::path &node,
     const std::filesystem::path &groupDevices, const CardGroup &cardGroup);
+
+// The devices of an IOMMU group (its `devices` folder) besides opened that
+// are neither cards nor PCI bridges, each as "0000:00:04.0 (8086:100e,
+// e1000)", sorted: what a node of the group would reach besides the cards.
+std::vector<std::string> groupOutsiders(
+    const std::string &opened, const std::filesystem::path &groupDevices);

@@ -40,12 +40,23 @@ std::shared_ptr<VfioDevice> VfioDevice::open(
         report(device, "cannot open the device in " + group->name() + ": " + std::strerror(errno));
         return nullptr;
     }
+    std::string where = "in " + group->name();
     std::shared_ptr<VfioDevice> opened(
-        new VfioDevice(std::move(device), std::move(group), std::move(file)));
+        new VfioDevice(std::move(device), std::move(where), std::move(group), std::move(file)));
     if (!opened->readRegions() || !opened->watchForRemoval())
         return nullptr;
     openDevices().add(key, opened);
     return opened;
+}
+
+std::shared_ptr<VfioDevice> VfioDevice::adopt(
+    std::string device, std::string where, FileDescriptor file)
+{
+    std::shared_ptr<VfioDevice> adopted(
+        new VfioDevice(std::move(device), std::move(where), nullptr, std::move(file)));
+    if (!adopted->readRegions() || !adopted->watchForRemoval())
+        return nullptr;
+    return adopted;
 }
 
 bool VfioDevice::gone() const
@@ -62,8 +73,8 @@ bool VfioDevice::readRegions()
         info.index = VFIO_PCI_BAR0_REGION_INDEX + static_cast<uint32_t>(index);
         if (ioctl(m_file.get(), VFIO_DEVICE_GET_REGION_INFO, &info) != 0) {
             report(m_device,
-                "cannot read region " + std::to_string(index) + " of the device in "
-                    + m_group->name() + ": " + std::strerror(errno));
+                "cannot read region " + std::to_string(index) + " of the device " + m_where + ": "
+                    + std::strerror(errno));
             return false;
         }
         Region &region = m_regions[index];
@@ -98,8 +109,8 @@ bool VfioDevice::watchForRemoval()
     std::memcpy(irqSet->data, &event, sizeof event);
     if (ioctl(m_file.get(), VFIO_DEVICE_SET_IRQS, irqSet) != 0) {
         report(m_device,
-            "cannot ask the kernel to tell of its removal (VFIO_DEVICE_SET_IRQS) in "
-                + m_group->name() + ": " + std::strerror(errno));
+            "cannot ask the kernel to tell of its removal (VFIO_DEVICE_SET_IRQS) " + m_where + ": "
+                + std::strerror(errno));
         return false;
     }
     m_watch = RemovalWatch::start(m_device, m_requestEvent.get(), [this] { letGo(); });

@@ -34,6 +34,11 @@ public:
     // the reason.
     static std::shared_ptr<VfioDevice> open(
         const std::filesystem::path &deviceFolder, const std::filesystem::path &vfioFolder);
+    // The device whose descriptor the card broker handed over, whose group
+    // this process never holds; where names it in reasons. Nothing, after one
+    // line on stderr, when its regions cannot be read or its removal watched.
+    static std::shared_ptr<VfioDevice> adopt(
+        std::string device, std::string where, FileDescriptor file);
 
     VfioDevice(const VfioDevice &) = delete;
     VfioDevice &operator=(const VfioDevice &) = delete;
@@ -61,8 +66,10 @@ private:
         Mapping mapping;
     };
 
-    VfioDevice(std::string device, std::shared_ptr<VfioGroup> group, FileDescriptor file)
+    VfioDevice(std::string device, std::string where, std::shared_ptr<VfioGroup> group,
+        FileDescriptor file)
         : m_device(std::move(device))
+        , m_where(std::move(where))
         , m_group(std::move(group))
         , m_file(std::move(file))
     { }
@@ -76,6 +83,8 @@ private:
     bool gone() const;
 
     const std::string m_device;
+    // "in IOMMU group N (/dev/vfio/N)", for reasons.
+    const std::string m_where;
     mutable std::mutex m_lock;
     std::shared_ptr<VfioGroup> m_group;
     FileDescriptor m_file;
