@@ -49,6 +49,14 @@ public:
 
     Bar *bar(int region) override { return m_bars[region].get(); }
 
+    int waitInterrupt(int timeoutMs, std::string &why) override
+    {
+        if (m_session->device)
+            return m_session->device->waitInterrupt(timeoutMs, why);
+        why = noInterruptReason();
+        return -1;
+    }
+
 private:
     // Declared first so that the BARs are let go before the session ends.
     std::shared_ptr<BrokerSession> m_session;

@@ -4,6 +4,7 @@
 #include "iobar.h"
 #include "mapping.h"
 #include "memorybar.h"
+#include "report.h"
 
 #include <linux/magic.h>
 #include <sys/vfs.h>
@@ -27,4 +28,11 @@ std::unique_ptr<Bar> makeBar(const std::string &device, const std::filesystem::p
         return std::make_unique<IoBar>(std::move(file), resource.length);
     return std::make_unique<MemoryBar>(
         device, path, std::move(file), resource.start, resource.length);
+}
+
+std::string noInterruptReason()
+{
+    return "the card is reached through its resource files, which carry no interrupt to a "
+           "program; bind it to vfio-pci to wait for its interrupt ("
+        + guideSection("Cards bound to vfio-pci") + ")";
 }

@@ -13,3 +13,7 @@
 // handed it over.
 std::unique_ptr<Bar> makeBar(const std::string &device, const std::filesystem::path &path,
     FileDescriptor file, const BarResource &resource);
+
+// Why a card reached through its resource files cannot be waited on for its
+// interrupt, and what to do.
+std::string noInterruptReason();

@@ -33,9 +33,7 @@ public:
     // that passes it on, as vfio-pci does; the resource files have none.
     int waitInterrupt(int, std::string &why) override
     {
-        why = "the card is reached through its resource files, which carry no interrupt to a "
-              "program; bind it to vfio-pci to wait for its interrupt ("
-            + guideSection("Cards bound to vfio-pci") + ")";
+        why = noInterruptReason();
         return -1;
     }
 
