@@ -81,14 +81,16 @@ BrokerAnswer Broker::open(int connection, const Peer &peer, const BrokerRequest 
             return refused("is in use: the card broker handed it to " + holderText(session)
                 + ", whose session holds it until that program closes the card");
     const std::filesystem::path deviceFolder = m_settings.devices / request.address;
-    if (std::string refusal = deviceRefusal(deviceFolder, request.method); !refusal.empty())
+    if (std::string refusal = deviceRefusal(deviceFolder, request.method, m_settings.cards);
+        !refusal.empty())
         return refused(refusal);
     GrantResult granted = grantCard(deviceFolder, request.method, m_settings.vfio);
     if (!granted.grant)
         return refused(granted.refusal);
     // Checked again with the card open: a driver bound, or a device joined its
     // group, while it was opened, and nothing is handed over.
-    if (std::string refusal = deviceRefusal(deviceFolder, request.method); !refusal.empty())
+    if (std::string refusal = deviceRefusal(deviceFolder, request.method, m_settings.cards);
+        !refusal.empty())
         return refused(refusal);
 
     BrokerAnswer answer {"ok\n", std::move(granted.grant->handed), true};

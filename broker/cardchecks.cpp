@@ -1,6 +1,5 @@
 #include "cardchecks.h"
 
-#include "chip.h"
 #include "devicelink.h"
 #include "groupnodeaccess.h"
 #include "report.h"
@@ -60,15 +59,15 @@ std::string driverRefusal(const std::string &driver, BrokerRequest::Method metho
         + guideSection("Cards bound to vfio-pci") + ")";
 }
 
-std::string groupRefusal(const std::filesystem::path &deviceFolder)
+std::string groupRefusal(const std::filesystem::path &deviceFolder, CardIds cards)
 {
     const std::string number = linkedName(deviceFolder / "iommu_group");
     if (number.empty())
         return "belongs to no IOMMU group: the kernel runs without an IOMMU, and VFIO reaches no "
                "card then ("
             + guideSection("Cards bound to vfio-pci") + ")";
-    const std::vector<std::string> others = groupOutsiders(
-        deviceFolder.filename().string(), deviceFolder / "iommu_group" / "devices");
+    const std::vector<std::string> others = groupOutsiders(deviceFolder.filename().string(),
+        deviceFolder / "iommu_group" / "devices", cards.vendor, cards.device);
     if (others.empty())
         return {};
     std::string list;
@@ -97,20 +96,21 @@ std::string membershipRefusal(
         + ", then log in anew (" + guide() + ")";
 }
 
-std::string deviceRefusal(const std::filesystem::path &deviceFolder, BrokerRequest::Method method)
+std::string deviceRefusal(
+    const std::filesystem::path &deviceFolder, BrokerRequest::Method method, CardIds cards)
 {
     struct stat status;
     if (stat(deviceFolder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
         return "is no device on the bus (" + deviceFolder.native() + ")";
     const std::string vendor = attribute(deviceFolder / "vendor");
     const std::string device = attribute(deviceFolder / "device");
-    if (vendor != sysfsId(kPlxVendorId) || device != sysfsId(kPlx9052DeviceId))
+    if (vendor != sysfsId(cards.vendor) || device != sysfsId(cards.device))
         return "is " + bare(vendor) + ":" + bare(device) + ", not a PLX 9052 card ("
-            + bare(sysfsId(kPlxVendorId)) + ":" + bare(sysfsId(kPlx9052DeviceId))
+            + bare(sysfsId(cards.vendor)) + ":" + bare(sysfsId(cards.device))
             + "), and the card broker hands out nothing else";
     if (std::string refusal = driverRefusal(driverOf(deviceFolder), method); !refusal.empty())
         return refusal;
     if (method == BrokerRequest::Method::Vfio)
-        return groupRefusal(deviceFolder);
+        return groupRefusal(deviceFolder, cards);
     return {};
 }

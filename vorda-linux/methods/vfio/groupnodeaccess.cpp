@@ -69,7 +69,8 @@ std::string refusedGroupNodeReason(const std::string &device, const std::filesys
                "(sudo adduser $USER plxcard), then log in anew ("
             + guide + ")";
     }
-    if (const std::vector<std::string> others = groupOutsiders(device, groupDevices);
+    if (const std::vector<std::string> others
+        = groupOutsiders(device, groupDevices, kPlxVendorId, kPlx9052DeviceId);
         !others.empty()) {
         std::string list;
         for (const std::string &other : others)
@@ -92,8 +93,8 @@ std::string refusedGroupNodeReason(const std::string &device, const std::filesys
         + guide + ")";
 }
 
-std::vector<std::string> groupOutsiders(
-    const std::string &opened, const std::filesystem::path &groupDevices)
+std::vector<std::string> groupOutsiders(const std::string &opened,
+    const std::filesystem::path &groupDevices, int32_t cardVendor, int32_t cardDevice)
 {
     std::vector<std::string> found;
     std::error_code error;
@@ -105,7 +106,7 @@ std::vector<std::string> groupOutsiders(
             continue;
         const std::string vendor = attribute(device / "vendor");
         const std::string id = attribute(device / "device");
-        if (vendor == sysfsId(kPlxVendorId) && id == sysfsId(kPlx9052DeviceId))
+        if (vendor == sysfsId(cardVendor) && id == sysfsId(cardDevice))
             continue;
         const auto bare
             = [](const std::string &hex) { return hex.starts_with("0x") ? hex.substr(2) : hex; };

@@ -2,6 +2,8 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -27,7 +29,8 @@ std::string refusedGroupNodeReason(const std::string &device, const std::filesys
     const std::filesystem::path &groupDevices, const CardGroup &cardGroup);
 
 // The devices of an IOMMU group (its `devices` folder) besides opened that
-// are neither cards nor PCI bridges, each as "0000:00:04.0 (8086:100e,
-// e1000)", sorted: what a node of the group would reach besides the cards.
-std::vector<std::string> groupOutsiders(
-    const std::string &opened, const std::filesystem::path &groupDevices);
+// are neither cards (cardVendor:cardDevice) nor PCI bridges, each as
+// "0000:00:04.0 (8086:100e, e1000)", sorted: what a node of the group would
+// reach besides the cards.
+std::vector<std::string> groupOutsiders(const std::string &opened,
+    const std::filesystem::path &groupDevices, int32_t cardVendor, int32_t cardDevice);
