@@ -13,7 +13,7 @@ declare -A packages=(
     [bench]="xvfb xauth openbox x11-utils libxcb1-dev libxcb-damage0-dev libqt6svg6"
     [test]="libbenchmark-dev clang libclang-rt-dev xvfb xauth openbox xdotool xclip x11-utils
             imagemagick python3 pkg-config qemu-system-x86 linux-image-cloud-amd64 linux-image-amd64
-            busybox-static cpio udev build-essential dpkg-dev debhelper lintian mmdebstrap piuparts
+            busybox-static cpio pciutils udev build-essential dpkg-dev debhelper lintian mmdebstrap piuparts
             appstream desktop-file-utils
             weston qt6-wayland fonts-dejavu-core fonts-wqy-zenhei fonts-noto-cjk fonts-arphic-uming
             fonts-droid-fallback sound-theme-freedesktop x11-xserver-utils

@@ -31,7 +31,8 @@ sockaddr_un addressOf(const std::string &path)
 } // namespace
 
 Listener::Listener(const std::string &path)
-    : m_socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0))
+    : m_path(path)
+    , m_socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0))
 {
     if (!m_socket.valid())
         fail("socket");
@@ -45,6 +46,11 @@ Listener::Listener(const std::string &path)
         errno = error;
         fail(path);
     }
+}
+
+Listener::~Listener()
+{
+    ::unlink(m_path.c_str());
 }
 
 Fd Listener::accept()

@@ -12,14 +12,18 @@
 namespace cardserver {
 
 // A listening socket at PATH. It is bound and listening under a name of its own first and then
-// renamed to PATH, so that PATH appearing means a client can connect.
+// renamed to PATH, so that PATH appearing means a client can connect. PATH goes with it.
 class Listener
 {
 public:
     explicit Listener(const std::string &path);
+    ~Listener();
+    Listener(const Listener &) = delete;
+    Listener &operator=(const Listener &) = delete;
     Fd accept();
 
 private:
+    std::string m_path;
     Fd m_socket;
 };
 

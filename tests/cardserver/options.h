@@ -1,0 +1,33 @@
+// The server's command line: where to listen and which card to be.
+//   cardserver --socket PATH [--revision 1|2] [--subsystem VVVV:DDDD] [--ram BYTES]
+//              [--eeprom fitted|absent|blank|corrupt] [--stuck-bit [OFFSET:]BIT=LEVEL]...
+//              [--shorted-lines MASK] [--lines-low MASK] [--lines-high MASK] [--dead-lane N]
+//              [--no-ram] [--interrupt-stuck] [--stops-answering-at N]
+// Numbers are decimal or 0x-prefixed hex. The card's EEPROM holds the default image with local
+// space 1 (region 3) BYTES of RAM (4096 unless given) and the subsystem given (10B5:9050 unless
+// given); the faults are the model's.
+#pragma once
+
+#include <plx9052model.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace cardserver {
+
+struct Options
+{
+    std::string socket;
+    plx9052::CardConfig card;
+};
+
+struct UsageError : std::runtime_error
+{
+    using std::runtime_error::runtime_error;
+};
+
+// Throws UsageError naming the argument at fault.
+Options parseOptions(const std::vector<std::string> &arguments);
+
+} // namespace cardserver

@@ -1,0 +1,99 @@
+# shellcheck shell=bash
+# Model PLX 9052 cards on a guest's PCI bus: each card a cardserver process of its own on a UNIX
+# socket, which QEMU's vfio-user-pci client connects to when it starts. Sourced by the boot
+# scripts beside it after bootlib.sh.
+#
+# A boot with model cards:
+#   findBootTools; findModelTools        # the second sets qemu (the QEMU with the client)
+#   startWork NAME; startModelCard "$work/card0" --ram 4096 --stuck-bit 0x10:3=1
+#   boot NAME -M q35 $(modelCardDevice "$work/card0" addr=0x03) &
+#   boots=($!); wait "${boots[@]}"       # not a bare wait: the servers are children too
+#   check "..." waitModelCards           # each ended by itself when its QEMU went
+# The QEMU runs with -nodefaults, so a boot names its serial port itself (bootlib's boot does). A
+# card behind a PCIe-to-PCI bridge: -device pcie-pci-bridge,id=pcibridge,addr=0x08 and
+# $(modelCardDevice "$work/card1" bus=pcibridge addr=0x01). The interrupt reaches a guest's VFIO
+# with -M q35,kernel-irqchip=split -device intel-iommu,intremap=on,caching-mode=on (QEMU refuses a
+# vfio-user device under that IOMMU without caching mode).
+
+modelCardPids=()
+modelCardSockets=()
+
+# findModelTools: sets qemu to the QEMU with vfio-user-pci that qemu-vfio-user.sh made
+# (TARNWELL_VFIO_USER_QEMU) and cardServer (TARNWELL_CARD_SERVER); skips when either is missing.
+findModelTools() {
+    qemu=${TARNWELL_VFIO_USER_QEMU:-}
+    [[ -n $qemu && -x $qemu ]] ||
+        skip "no QEMU with vfio-user-pci (TARNWELL_VFIO_USER_QEMU, made by qemu-vfio-user.sh: mmdebstrap)"
+    cardServer=${TARNWELL_CARD_SERVER:-}
+    [[ -n $cardServer && -x $cardServer ]] || skip "no cardserver (TARNWELL_CARD_SERVER)"
+    echo "model cards: $("$qemu" --version | head -n 1)"
+}
+
+# startModelCard SOCKET [CARDSERVER-OPTION...]: starts a card server listening on SOCKET, its
+# messages in SOCKET.log, and waits until it listens. The server ends when its QEMU goes.
+startModelCard() {
+    local socket=$1 tries
+    shift
+    "$cardServer" --socket "$socket" "$@" >"$socket.log" 2>&1 &
+    modelCardPids+=($!)
+    modelCardSockets+=("$socket")
+    for ((tries = 0; tries < 100; tries++)); do
+        [[ -S $socket ]] && return 0
+        kill -0 "$!" 2>/dev/null || break
+        sleep 0.05
+    done
+    cat "$socket.log" >&2
+    fail "the card server for $socket did not start"
+}
+
+# modelCardDevice SOCKET [PROPERTY=VALUE...]: QEMU's -device argument for the card on SOCKET,
+# with bus=, addr= or id= as given. The card has no expansion ROM.
+modelCardDevice() {
+    local socket=$1 property json
+    shift
+    json='{"driver":"vfio-user-pci","socket":{"type":"unix","path":"'$socket'"},"rombar":0'
+    for property in "$@"; do
+        json+=',"'${property%%=*}'":"'${property#*=}'"'
+    done
+    echo "-device $json}"
+}
+
+# stopModelCards: ends the card servers still running (their QEMU never came or is still up) and
+# waits for them.
+stopModelCards() {
+    local pid
+    for pid in "${modelCardPids[@]}"; do
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
+    modelCardPids=()
+    modelCardSockets=()
+}
+
+# waitModelCards: waits a few seconds for each card server to end by itself, as it does when its
+# QEMU goes, and fails when one is still running (it is ended) or ended with a failure; then
+# modelCardFailures has a line for each, with the server's messages.
+waitModelCards() {
+    local i pid tries status
+    modelCardFailures=()
+    for i in "${!modelCardPids[@]}"; do
+        pid=${modelCardPids[$i]}
+        for ((tries = 0; tries < 100; tries++)); do
+            kill -0 "$pid" 2>/dev/null || break
+            sleep 0.05
+        done
+        if kill -0 "$pid" 2>/dev/null; then
+            kill "$pid"
+            wait "$pid" 2>/dev/null || true
+            modelCardFailures+=("${modelCardSockets[$i]}: still running after its QEMU went")
+            continue
+        fi
+        status=0
+        wait "$pid" || status=$?
+        ((status == 0)) ||
+            modelCardFailures+=("${modelCardSockets[$i]}: status $status: $(cat "${modelCardSockets[$i]}.log")")
+    done
+    modelCardPids=()
+    modelCardSockets=()
+    ((${#modelCardFailures[@]} == 0))
+}
