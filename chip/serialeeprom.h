@@ -22,14 +22,14 @@ public:
     // rising edge, chip select low ends any command.
     void drive(bool chipSelect, bool clock, bool dataIn, uint64_t now);
     bool dataOut(uint64_t now) const;
-    // The interface starts afresh, as after chip select dropped.
-    void deselect();
 
     const EepromImage &words() const { return m_words; }
 
 private:
     enum class Phase { Idle, Command, ReadOut, WriteData, Done };
 
+    // The interface starts afresh, as after chip select dropped.
+    void deselect();
     void clockIn(bool bit, uint64_t now);
     void decode();
     void finishWrite(uint64_t now);
