@@ -37,6 +37,8 @@ private slots:
     void decodeSelect();
     void localSpaces_data();
     void localSpaces();
+    void eachSpaceHasItsRegisters_data();
+    void eachSpaceHasItsRegisters();
     void loadedAtResetAndOnReload_data();
     void loadedAtResetAndOnReload();
     void identity_data();
@@ -238,6 +240,42 @@ void TestChipRegisters::localSpaces()
     QVERIFY(!chip.read(3, size, 1, value));
     for (int other : {2, 4, 5})
         QCOMPARE(chip.region(other).kind, RegionKind::None);
+}
+
+void TestChipRegisters::eachSpaceHasItsRegisters_data()
+{
+    QTest::addColumn<int>("space");
+    for (int space = 0; space < kLocalSpaces; ++space)
+        QTest::addRow("local space %d, region %d", space, kFirstLocalSpaceRegion + space) << space;
+}
+
+// A space's range register sizes its region alone, and its base register
+// enables that region alone.
+void TestChipRegisters::eachSpaceHasItsRegisters()
+{
+    QFETCH(int, space);
+
+    CardConfig config = card();
+    for (std::vector<uint8_t> &ram : config.ram)
+        ram.assign(16, uint8_t(0xC0));
+    Chip chip(std::move(config));
+    for (int other = 0; other < kLocalSpaces; ++other) {
+        writeRegister(chip, lasRange(other), 0);
+        writeRegister(chip, lasBase(other), base::kEnable);
+    }
+    writeRegister(chip, lasRange(space), 0x0FFFFFF1);
+    for (int other = 0; other < kLocalSpaces; ++other) {
+        const RegionInfo info = chip.region(kFirstLocalSpaceRegion + other);
+        QCOMPARE(info.kind, other == space ? RegionKind::Io : RegionKind::None);
+        QCOMPARE(info.size, other == space ? 16u : 0u);
+    }
+    uint32_t value = 0;
+    QVERIFY(chip.read(kFirstLocalSpaceRegion + space, 12, 4, value));
+    QCOMPARE(value, 0xC0C0C0C0u);
+    writeRegister(chip, lasBase((space + 1) % kLocalSpaces), 0);
+    QVERIFY(chip.read(kFirstLocalSpaceRegion + space, 12, 4, value));
+    writeRegister(chip, lasBase(space), 0);
+    QVERIFY(!chip.read(kFirstLocalSpaceRegion + space, 12, 4, value));
 }
 
 void TestChipRegisters::loadedAtResetAndOnReload_data()
