@@ -23,6 +23,9 @@ public:
     bool interruptAsserted() const override;
     void reset() override;
 
+    // Local space 1's RAM as it holds it now.
+    const std::vector<uint8_t> &ram() const { return m_chip.ram(1); }
+
 private:
     void catchUp();
 

@@ -3,6 +3,7 @@
 #include "channel.h"
 #include "chipcard.h"
 #include "options.h"
+#include "ramfile.h"
 #include "session.h"
 
 #include <cstdio>
@@ -22,6 +23,8 @@ int main(int argc, char **argv)
             if (reply && !channel.send(*reply))
                 break;
         }
+        if (!options.ramFile.empty())
+            saveRam(options.ramFile, card.ram());
         return 0;
     } catch (const UsageError &error) {
         std::fprintf(stderr, "cardserver: %s\n", error.what());

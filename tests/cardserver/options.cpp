@@ -1,5 +1,7 @@
 #include "options.h"
 
+#include "ramfile.h"
+
 #include <bit>
 #include <charconv>
 #include <functional>
@@ -96,6 +98,7 @@ Options parseOptions(const std::vector<std::string> &arguments)
                     throw UsageError(
                         option + ": " + value + " is not a power of two of at least 16");
             }},
+        {"--ram-file", [&](auto &, auto &value) { options.ramFile = value; }},
         {"--eeprom", [&](auto &option, auto &value) { card.fitting = fitting(option, value); }},
         {"--stuck-bit",
             [&](auto &option, auto &value) {
@@ -139,8 +142,16 @@ Options parseOptions(const std::vector<std::string> &arguments)
     }
     if (options.socket.empty())
         throw UsageError("--socket PATH is needed");
+    if (!options.ramFile.empty()) {
+        card.ram[1] = loadRam(options.ramFile);
+        ramBytes = card.ram[1].size();
+        if (ramBytes < 16 || !std::has_single_bit(ramBytes))
+            throw UsageError("--ram-file: " + options.ramFile + " holds " + std::to_string(ramBytes)
+                + " bytes, not a power of two of at least 16");
+    } else {
+        card.ram[1].assign(size_t(ramBytes), 0);
+    }
     card.eeprom = plx9052::defaultEepromImage(subsystemVendor, subsystemId, uint32_t(ramBytes));
-    card.ram[1].assign(size_t(ramBytes), 0);
     return options;
 }
 

@@ -1,11 +1,13 @@
 // The server's command line: where to listen and which card to be.
-//   cardserver --socket PATH [--revision 1|2] [--subsystem VVVV:DDDD] [--ram BYTES]
+//   cardserver --socket PATH [--revision 1|2] [--subsystem VVVV:DDDD] [--ram BYTES | --ram-file
+//   FILE]
 //              [--eeprom fitted|absent|blank|corrupt] [--stuck-bit [OFFSET:]BIT=LEVEL]...
 //              [--shorted-lines MASK] [--lines-low MASK] [--lines-high MASK] [--dead-lane N]
 //              [--no-ram] [--interrupt-stuck] [--stops-answering-at N]
 // Numbers are decimal or 0x-prefixed hex. The card's EEPROM holds the default image with local
 // space 1 (region 3) BYTES of RAM (4096 unless given) and the subsystem given (10B5:9050 unless
-// given); the faults are the model's.
+// given); the faults are the model's. With --ram-file that RAM is FILE's bytes (its size a power
+// of two of at least 16), written back to FILE when the client goes.
 #pragma once
 
 #include <plx9052model.h>
@@ -19,6 +21,7 @@ namespace cardserver {
 struct Options
 {
     std::string socket;
+    std::string ramFile; // empty: none
     plx9052::CardConfig card;
 };
 

@@ -1,15 +1,15 @@
-// Runs inside the emulated machine: drives the installed-like tarnwellctl against the stand-in
-// cards and checks what it says against what the card library itself reads. Each tarnwellctl
-// run's lines go to the console as "CTLTEST OUT <command>: <line>", its --json lines as
-// "CTLTEST JSON <line>" for the host to parse, its writes to the ivshmem file as
-// "KERNELTEST SHM-WRITE" lines for the host's comparison; one line per check and a verdict.
+// Runs inside the emulated machine: drives the installed-like tarnwellctl against two model
+// PLX 9052 cards and checks what it says against what the card library itself reads. Each
+// tarnwellctl run's lines go to the console as "CTLTEST OUT <command>: <line>", its --json lines
+// as "CTLTEST JSON <line>" for the host to parse, its writes to card 1's RAM as
+// "KERNELTEST SHM-WRITE" lines for the host's comparison with the RAM file the card's server
+// writes back; one line per check and a verdict.
 //
 // Usage: ctlguest TARNWELLCTL
-//   the rtl8139 at the lower address bound to vfio-pci, the other to no driver; ivshmem-plain
-//   (the host's file of byte i = i & 0x7f behind BAR 2) and the TPCI200 carrier bound to none.
+//   card 0 (00:03.0) bound to vfio-pci, card 1 (00:04.0) to no driver, its region 3 1 MiB of RAM
+//   that the host filled with byte i = i & 0x7f.
 
 #include "guestcheck.h"
-#include "guestdevices.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -21,7 +21,13 @@
 
 namespace {
 
-// The test's window of the shared file, and the words written after it.
+constexpr int32_t plxVendor = 0x10B5;
+constexpr int32_t plxDevice = 0x9050;
+constexpr int32_t registers = 0; // the local registers in memory space; 1 in I/O space
+constexpr int32_t lastRegister = 0x52; // CNTRL's high half
+constexpr int32_t ramRegion = 3;
+
+// The test's window of card 1's RAM, and the words written after it.
 constexpr int32_t shmTestLast = 0x1FFE;
 constexpr int32_t shmWriteAt = 0x3000;
 
@@ -125,56 +131,54 @@ int main(int argc, char **argv)
     }
     g_program = argv[1];
 
-    const Run rtlList = ctl("--device 10ec:8139 list");
-    report.check(rtlList.status == 0 && rtlList.lines.size() == 3,
-        "list of the rtl8139s: two cards and the library");
-    const Run rtlJson = ctl("--device 10ec:8139 --json list");
-    report.check(rtlJson.status == 0 && rtlJson.lines.size() == 2, "list --json: a line per card");
-    ctl("--device 1af4:1110 --region 2 list");
-    ctl("--device 1498:30c8 list");
+    const Run list = ctl("list");
+    report.check(list.status == 0 && list.lines.size() == 3,
+        "list of the chip's cards by default: two cards and the library");
+    const Run listJson = ctl("--json list");
+    report.check(
+        listJson.status == 0 && listJson.lines.size() == 2, "list --json: a line per card");
 
     // Card 0, the lower address, through VFIO; card 1 through its resource files.
-    checkDump(
-        report, "rtl8139 card 0 (VFIO) region 1", rtlVendor, rtlDevice, 0, rtlMemRegion, 0, 4);
-    checkDump(report, "rtl8139 card 1 (resource files) region 1", rtlVendor, rtlDevice, 1,
-        rtlMemRegion, 0, 4);
-    checkDump(report, "ivshmem region 2", shmVendor, shmDevice, 0, shmRegion, 0, 0xFE);
-    checkDump(report, "carrier region 3 (the module's ID PROM)", carrierVendor, carrierDevice, 0,
-        carrierRegion, 0x80, 0x86);
+    checkDump(report, "card 0 (VFIO) region 0, the registers", plxVendor, plxDevice, 0, registers,
+        0, lastRegister);
+    checkDump(report, "card 1 (resource files) region 0, the registers", plxVendor, plxDevice, 1,
+        registers, 0, lastRegister);
+    checkDump(report, "card 1 region 1, the registers in I/O space", plxVendor, plxDevice, 1, 1, 0,
+        lastRegister);
+    checkDump(report, "card 1 region 3, its RAM", plxVendor, plxDevice, 1, ramRegion, 0, 0xFE);
 
     char testWindow[96];
-    std::snprintf(testWindow, sizeof testWindow, "--device 1af4:1110 --region 2 test --yes 0 0 %x",
+    std::snprintf(testWindow, sizeof testWindow, "--region 3 test --yes 1 0 %x",
         static_cast<unsigned>(shmTestLast));
     const Run test = ctl(testWindow);
     report.check(test.status == 0 && !test.lines.empty()
             && test.lines.back().rfind("PASS: no fault in 4096 words; contents put back", 0) == 0,
-        "memory test over the ivshmem RAM passes and puts the contents back");
-    const Run jsonTest = ctl("--json --device 1af4:1110 --region 2 test --yes 0 2000 20FE");
+        "memory test over card 1's RAM passes and puts the contents back");
+    const Run jsonTest = ctl("--json --region 3 test --yes 1 2000 20FE");
     report.check(jsonTest.status == 0 && jsonTest.lines.size() == 1
             && jsonTest.lines[0].find("\"result\":\"pass\"") != std::string::npos,
         "memory test --json: one summary line, a pass");
     {
-        const Card shm(shmVendor, shmDevice, 0);
-        bool back = shm.isOpen();
+        const Card card(plxVendor, plxDevice, 1);
+        bool back = card.isOpen();
         for (int32_t offset = 0; back && offset <= 0x20FE; offset += 2)
-            back = shm.read(shmRegion, offset) == shmPattern(offset);
+            back = card.read(ramRegion, offset) == shmPattern(offset);
         report.check(back, "every tested word reads the host's pattern again");
     }
 
     char write[96];
-    std::snprintf(write, sizeof write,
-        "--json --device 1af4:1110 --region 2 write --verify 0 %x BEEF 1234",
+    std::snprintf(write, sizeof write, "--json --region 3 write --verify 1 %x BEEF 1234",
         static_cast<unsigned>(shmWriteAt));
     const Run written = ctl(write);
     report.check(written.status == 0 && written.lines.size() == 2, "write --verify of two words");
     std::printf("KERNELTEST SHM-WRITE %#x %#06x\n", static_cast<unsigned>(shmWriteAt), 0xBEEF);
     std::printf("KERNELTEST SHM-WRITE %#x %#06x\n", static_cast<unsigned>(shmWriteAt + 2), 0x1234);
 
-    const Run outside = ctl("--device 1af4:1110 --region 2 read 0 100000");
+    const Run outside = ctl("--region 3 read 1 100000");
     report.check(outside.status == 2
-            && outside.errors.find("offset 100000 is out of range: 0 to FFFFE (region 2 holds "
+            && outside.errors.find("offset 100000 is out of range: 0 to FFFFE (region 3 holds "
                                    "1048576 bytes)")
                 != std::string::npos,
-        "an offset past the ivshmem BAR is refused, naming the BAR's size");
+        "an offset past card 1's RAM is refused, naming the region's size");
     return report.verdict();
 }
