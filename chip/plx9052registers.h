@@ -101,8 +101,34 @@ inline constexpr uint32_t kIoRemapMask = 0x0FFFFFFC;
 
 // Bus region descriptors (LASxBRD, EROMBRD): the local bus cycles of a space.
 namespace descriptor {
+inline constexpr uint32_t kBurst = 1u << 0;
+inline constexpr uint32_t kReadyEnable = 1u << 1; // READY# input ends cycles
+inline constexpr uint32_t kBtermEnable = 1u << 2; // BTERM# input ends bursts
+inline constexpr int kPrefetchCountShift = 3; // 00 none, 01 4, 10 8, 11 16 longwords
+inline constexpr uint32_t kPrefetchCountMask = 3u << kPrefetchCountShift;
+inline constexpr uint32_t kPrefetchCountEnable = 1u << 5;
+// Wait states: read address to data, read data to data, read data to next
+// address, write address to data, write data to data.
+inline constexpr int kNradShift = 6;
+inline constexpr uint32_t kNradMask = 0x1Fu << kNradShift;
+inline constexpr int kNrddShift = 11;
+inline constexpr uint32_t kNrddMask = 3u << kNrddShift;
+inline constexpr int kNxdaShift = 13;
+inline constexpr uint32_t kNxdaMask = 3u << kNxdaShift;
+inline constexpr int kNwadShift = 15;
+inline constexpr uint32_t kNwadMask = 0x1Fu << kNwadShift;
+inline constexpr int kNwddShift = 20;
+inline constexpr uint32_t kNwddMask = 3u << kNwddShift;
 inline constexpr int kBusWidthShift = 22; // 00 8 bits, 01 16 bits, 10 32 bits (unconfirmed)
 inline constexpr uint32_t kBusWidthMask = 3u << kBusWidthShift;
+inline constexpr uint32_t kBigEndian = 1u << 24;
+inline constexpr uint32_t kBigEndianByteLane = 1u << 25; // the upper lanes, else the lower
+inline constexpr int kReadStrobeDelayShift = 26; // clocks
+inline constexpr uint32_t kReadStrobeDelayMask = 3u << kReadStrobeDelayShift;
+inline constexpr int kWriteStrobeDelayShift = 28;
+inline constexpr uint32_t kWriteStrobeDelayMask = 3u << kWriteStrobeDelayShift;
+inline constexpr int kWriteHoldShift = 30; // clocks the write data is held
+inline constexpr uint32_t kWriteHoldMask = 3u << kWriteHoldShift;
 } // namespace descriptor
 
 // Chip select base registers (CSxBASE): base and range in one, bit 0 enables.
