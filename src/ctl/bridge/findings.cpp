@@ -55,8 +55,8 @@ void interruptFindings(
 {
     if (!interrupts.pciEnabled) {
         findings.push_back({"pci-interrupt-disabled",
-            "the PCI interrupt is disabled (INTCSR bit 6 is 0): the card never interrupts the "
-            "host"});
+            "the PCI interrupt is disabled (INTCSR bit 6 is 0): the card does not interrupt "
+            "the host until a driver or program enables it"});
     } else if (!interrupts.inputs[0].enabled && !interrupts.inputs[1].enabled) {
         findings.push_back({"local-interrupts-disabled",
             "neither local interrupt input is enabled (INTCSR bits 0 and 3 are 0): only the "
