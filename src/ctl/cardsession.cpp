@@ -47,3 +47,36 @@ bool CardSession::write(uint64_t offset, uint16_t value)
         m_handle, m_region, static_cast<int32_t>(offset), static_cast<int16_t>(value));
     return !failed();
 }
+
+std::optional<uint16_t> CardSession::readWordOf(int32_t region, uint64_t offset)
+{
+    const auto word = static_cast<uint16_t>(
+        m_cards.PLX9052_ReadWord(m_handle, region, static_cast<int32_t>(offset)));
+    if (failed())
+        return std::nullopt;
+    return word;
+}
+
+bool CardSession::writeWordOf(int32_t region, uint64_t offset, uint16_t value)
+{
+    m_cards.PLX9052_WriteWord(
+        m_handle, region, static_cast<int32_t>(offset), static_cast<int16_t>(value));
+    return !failed();
+}
+
+int16_t CardSession::readRegion(int32_t region, uint64_t offset, int32_t width, uint32_t &value)
+{
+    const int16_t done = m_cards.PLX9052_ReadRegion(
+        m_handle, region, static_cast<int32_t>(offset), width, &value);
+    if (done == 0 && !failed())
+        m_reason = "the card library tells no reason";
+    return done;
+}
+
+int16_t CardSession::waitInterrupt(int32_t timeoutMs)
+{
+    const int16_t seen = m_cards.PLX9052_WaitInterrupt(m_handle, timeoutMs);
+    if (seen == -1 && !failed())
+        m_reason = "the card library tells no reason";
+    return seen;
+}

@@ -26,6 +26,17 @@ public:
     bool write(uint64_t offset, uint16_t value) override;
     std::string reason() const override { return m_reason; }
 
+    // The word at offset of another region than the session's.
+    std::optional<uint16_t> readWordOf(int32_t region, uint64_t offset);
+    bool writeWordOf(int32_t region, uint64_t offset, uint16_t value);
+
+    // The optional functions (plx9052.h): an access of width bytes, and the
+    // wait for the card's interrupt (1 came, 0 none, -1 failed). Each gives
+    // CardApi::kAbsent where the library lacks the function; reason() tells
+    // a failure's cause.
+    int16_t readRegion(int32_t region, uint64_t offset, int32_t width, uint32_t &value);
+    int16_t waitInterrupt(int32_t timeoutMs);
+
 private:
     // The reason the library tells for the latest access, if any.
     bool failed();

@@ -2,6 +2,7 @@
 // each finding from the registers as the chip holds them and as an EEPROM
 // image loads them, and what each EEPROM word loads.
 #include "bridgedecode.h"
+#include "eepromfile.h"
 #include "eepromimage.h"
 #include "findings.h"
 
@@ -65,6 +66,9 @@ private slots:
     void wordMeanings();
     void imageFindings_data();
     void imageFindings();
+    void eepromFileReadsBack();
+    void eepromFileRefuses_data();
+    void eepromFileRefuses();
 };
 
 void TestBridgeDecode::everyFieldDecodes_data()
@@ -395,6 +399,57 @@ void TestBridgeDecode::imageFindings()
     for (const auto &word : words)
         image[std::size_t(word.first)] = uint16_t(word.second);
     QCOMPARE(::codes(::imageFindings(image, 0x10B5, 0x9050)), codes);
+}
+
+// The file written is read back to the same words, its comments and the
+// heading skipped; a person's own spelling of words reads too.
+void TestBridgeDecode::eepromFileReadsBack()
+{
+    const EepromWords image = soundImage();
+    const std::string text = eepromFileText(image, {"card 0 (0000:03:00.0)"});
+    QVERIFY(text.starts_with("# card 0 (0000:03:00.0)\n9050  # 00 device ID\n10B5  # 01 vendor ID\n"));
+    QVERIFY(text.find("\n0FFF  # 0A LAS1RR bits 31:16\n") != std::string::npos);
+    const ParsedEepromFile parsed = parseEepromFile(text);
+    QVERIFY2(parsed.words, parsed.error.c_str());
+    QCOMPARE(*parsed.words, image);
+
+    std::string handWritten = "\n  # my card\r\n0x9050\r\n10b5 # vendor\n\t5\n";
+    for (int word = 3; word < 64; ++word)
+        handWritten += "0\n";
+    const ParsedEepromFile hand = parseEepromFile(handWritten);
+    QVERIFY2(hand.words, hand.error.c_str());
+    QCOMPARE((*hand.words)[0], uint16_t(0x9050));
+    QCOMPARE((*hand.words)[1], uint16_t(0x10B5));
+    QCOMPARE((*hand.words)[2], uint16_t(0x0005));
+}
+
+void TestBridgeDecode::eepromFileRefuses_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("error");
+    const QString words63 = QString("0\n").repeated(63);
+    QTest::newRow("empty") << QString() << "the file holds 0 words, the EEPROM 64";
+    QTest::newRow("63 words") << words63 << "the file holds 63 words, the EEPROM 64";
+    QTest::newRow("65 words") << words63 + "0\n0\n" << "line 65: more than 64 words";
+    QTest::newRow("five digits") << "12345\n" + words63
+                                 << "line 1: \"12345\" is not one word of 1 to 4 hexadecimal digits";
+    QTest::newRow("two words a line") << "9050 10B5\n" + words63
+                                      << "line 1: \"9050 10B5\" is not one word of 1 to 4 "
+                                         "hexadecimal digits";
+    QTest::newRow("Intel HEX") << ":10000000\n" + words63
+                               << "line 1: \":10000000\" is not one word of 1 to 4 hexadecimal "
+                                  "digits";
+    QTest::newRow("bare prefix") << "# x\n0x\n" + words63
+                                 << "line 2: \"0x\" is not one word of 1 to 4 hexadecimal digits";
+}
+
+void TestBridgeDecode::eepromFileRefuses()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, error);
+    const ParsedEepromFile parsed = parseEepromFile(text.toStdString());
+    QVERIFY(!parsed.words);
+    QCOMPARE(QString::fromStdString(parsed.error), error);
 }
 
 QTEST_APPLESS_MAIN(TestBridgeDecode)
