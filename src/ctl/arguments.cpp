@@ -36,8 +36,8 @@ struct Parser
     bool operands(std::string_view synopsis, const std::vector<std::string_view> &words)
     {
         std::vector<std::string_view> names = operandNames(synopsis);
-        if (invocation.cards.byOption() && !names.empty() && names.front() == "CARD")
-            names.erase(names.begin());
+        if (invocation.cards.byOption())
+            std::erase(names, std::string_view("CARD"));
         for (std::size_t i = 0; i < words.size(); ++i) {
             const OperandRow *row = findOperand(names[std::min(i, names.size() - 1)]);
             if (std::string problem = row->set(invocation, words[i]); !problem.empty()) {
@@ -120,8 +120,9 @@ ParsedArguments parseArguments(const std::vector<std::string> &arguments)
     in.command = command->command;
     words.erase(words.begin());
     std::string operands(command->operands);
-    if (in.cards.byOption() && operands.starts_with("CARD"))
-        operands.erase(0, operands.starts_with("CARD ") ? 5 : 4);
+    if (const std::size_t card = operands.find("CARD");
+        in.cards.byOption() && card != std::string::npos)
+        operands.erase(card, operands.compare(card, 5, "CARD ") == 0 ? 5 : 4);
     const std::string synopsis
         = std::string(command->name) + (operands.empty() ? "" : " " + operands);
     if (!takesOperands(operands, words.size())) {
@@ -140,6 +141,15 @@ ParsedArguments parseArguments(const std::vector<std::string> &arguments)
                     + ": only to " + commandNames(row->appliesTo)};
     if (!parser.operands(operands, words))
         return {std::nullopt, parser.error};
+    if (in.command == Command::Eeprom) {
+        const bool takesFile = in.action == "verify" || in.action == "write";
+        if (takesFile && in.file.empty())
+            return {std::nullopt, "eeprom " + in.action + " needs a FILE"};
+        if (in.action == "reload" && !in.file.empty())
+            return {std::nullopt, "eeprom reload takes no FILE"};
+        if (in.force && in.action != "write")
+            return {std::nullopt, "--force applies to eeprom write alone"};
+    }
     return {in, {}};
 }
 

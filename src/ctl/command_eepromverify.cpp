@@ -1,5 +1,6 @@
 #include "bridgecommands.h"
 
+#include "bridgefiles.h"
 #include "cardport.h"
 #include "cntrlpins.h"
 #include "eepromlines.h"
@@ -48,7 +49,7 @@ int runEepromVerify(const Invocation &invocation, CardSession &card, Output &out
     } else {
         output.print(differing.empty() ? "the EEPROM holds " + invocation.file + " word for word"
                                        : "the EEPROM differs from " + invocation.file + " in "
-                + std::to_string(differing.size()) + " of 64 words");
+                    + std::to_string(differing.size()) + " of 64 words");
     }
     return differing.empty() ? 0 : 1;
 }

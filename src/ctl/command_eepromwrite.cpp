@@ -121,19 +121,21 @@ int runEepromWrite(const Invocation &invocation, CardSession &card,
     }
 
     const EepromWriteOutcome outcome = writeEeprom(wire, *old.words, *image);
-    const std::string restore = "to put the old image back: tarnwellctl eeprom write "
-        + hexText(invocation.card) + " " + *backup;
+    // The card by its address, which a later start counts the same.
+    const std::string named
+        = described.address.empty() ? std::string("CARD") : "-s " + described.address;
+    const std::string restore
+        = "to put the old image back: tarnwellctl eeprom write " + named + " " + *backup;
     if (outcome.done(*image)) {
         output.print("wrote " + wordList(outcome.written) + "; read every word back: the EEPROM "
             + "holds " + invocation.file);
-        output.print("the chip loads it at the next reset, or now with: tarnwellctl eeprom "
-                     "reload "
-            + hexText(invocation.card));
+        output.print(
+            "the chip loads it at the next reset, or now with: tarnwellctl eeprom reload " + named);
         output.print(restore);
         return 0;
     }
-    output.reasonOnce(outcome.error.empty() ? "the words read back are not the file's"
-                                            : outcome.error);
+    output.reasonOnce(
+        outcome.error.empty() ? "the words read back are not the file's" : outcome.error);
     output.print("ERROR: the write did not finish; "
         + nowHolds(outcome, *image, *old.words, invocation.file, *backup));
     output.print(restore);

@@ -19,6 +19,11 @@ constexpr std::array kCommands {
     CommandRow {
         Command::Test, "test", "CARD [FIRST LAST]", "memory test of the words FIRST to LAST"},
     CommandRow {Command::Watch, "watch", "CARD OFFSET", "the word each time it changes"},
+    CommandRow {Command::Regs, "regs", "CARD",
+        "the bridge's registers decoded, and what in them explains a fault"},
+    CommandRow {Command::Eeprom, "eeprom", "ACTION CARD [FILE]",
+        "the serial EEPROM: read [FILE], verify FILE, write FILE, reload"},
+    CommandRow {Command::Irq, "irq", "CARD", "the card's interrupt checked through VFIO"},
 };
 
 // The most that fits the library's signed 32-bit offset.
@@ -73,6 +78,23 @@ std::string setValue(Invocation &in, std::string_view text)
         [&](uint64_t n) { in.values.push_back(static_cast<uint16_t>(n)); });
 }
 
+std::string setAction(Invocation &in, std::string_view text)
+{
+    for (const std::string_view action : {"read", "verify", "write", "reload"})
+        if (text == action) {
+            in.action = std::string(text);
+            return {};
+        }
+    return "ACTION \"" + std::string(text.substr(0, 20))
+        + "\" is none of read, verify, write, reload";
+}
+
+std::string setFile(Invocation &in, std::string_view text)
+{
+    in.file = std::string(text);
+    return {};
+}
+
 constexpr std::array kOperands {
     OperandRow {"CARD", true, setCard},
     OperandRow {"OFFSET", true, setOffset},
@@ -80,6 +102,8 @@ constexpr std::array kOperands {
     OperandRow {"VALUE", true, setValue},
     OperandRow {"FIRST", true, setFirst},
     OperandRow {"LAST", true, setLast},
+    OperandRow {"ACTION", false, setAction},
+    OperandRow {"FILE", false, setFile},
 };
 
 } // namespace

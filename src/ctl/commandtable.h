@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-enum class Command { List, Read, Write, Dump, Test, Watch, Help, Version };
+enum class Command { List, Read, Write, Dump, Test, Watch, Regs, Eeprom, Irq, Help, Version };
 
 // The commands that an option applies to, one bit each; none: every command.
 using CommandSet = uint32_t;

@@ -34,4 +34,8 @@ struct Invocation
     std::optional<uint64_t> last; // dump, test: the last word
     uint64_t count = 1; // read: how many words
     std::vector<uint16_t> values; // write
+    std::string action; // eeprom: read, verify, write or reload
+    std::string file; // eeprom: the image's file
+    bool force = false; // eeprom write: an image of other IDs too
+    uint32_t timeoutMs = 2000; // irq: the wait for each input
 };

@@ -83,6 +83,18 @@ std::string setYes(Invocation &in, std::string_view, uint64_t)
     return {};
 }
 
+std::string setForce(Invocation &in, std::string_view, uint64_t)
+{
+    in.force = true;
+    return {};
+}
+
+std::string setTimeout(Invocation &in, std::string_view, uint64_t number)
+{
+    in.timeoutMs = static_cast<uint32_t>(number);
+    return {};
+}
+
 std::string setSeed(Invocation &in, std::string_view, uint64_t number)
 {
     in.seed = static_cast<uint32_t>(number);
@@ -121,8 +133,12 @@ constexpr std::array kOptions {
         "name the card library file on standard error", setVerbose},
     OptionRow {"--verify", 0, "", V::None, 0, 0, onlyFor(C::Write),
         "read each word back, fail on a difference", setVerify},
-    OptionRow {"--yes", 'y', "", V::None, 0, 0, onlyFor(C::Test),
-        "do not ask before writing the window", setYes},
+    OptionRow {"--yes", 'y', "", V::None, 0, 0, onlyFor(C::Test, C::Write, C::Eeprom),
+        "do not ask before writing (test's window, write's region 0 or 1, the EEPROM)", setYes},
+    OptionRow {"--force", 0, "", V::None, 0, 0, onlyFor(C::Eeprom),
+        "write an image whose IDs are not the card's", setForce},
+    OptionRow {"--timeout", 0, "MS", V::Decimal, 1, 600000, onlyFor(C::Irq),
+        "milliseconds to wait for each interrupt (default 2000)", setTimeout},
     OptionRow {"--seed", 0, "N", V::Decimal, 0, UINT32_MAX, onlyFor(C::Test),
         "seed of the pseudo-random fill (default 1)", setSeed},
     OptionRow {"--interval", 0, "MS", V::Decimal, 1, 3600000, onlyFor(C::Watch),

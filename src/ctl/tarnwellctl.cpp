@@ -1,6 +1,7 @@
 #include "tarnwellctl.h"
 
 #include "arguments.h"
+#include "bridgecommands.h"
 #include "carddescription.h"
 #include "cardlibraryerror.h"
 #include "commands.h"
@@ -23,6 +24,10 @@ int usageError(std::FILE *err, const std::string &message)
 int runOneCard(
     const Invocation &invocation, CardApi &cards, int32_t cardIndex, Output &output, std::FILE *err)
 {
+    if (isBridgeCommand(invocation.command))
+        return runBridgeCommand(invocation, cards, cardIndex, output, err);
+    if (const std::string refusal = registerWriteRefusal(invocation); !refusal.empty())
+        return usageError(err, refusal);
     const CardDescription described
         = describeCard(cards, cardIndex, invocation.vendorId, invocation.deviceId);
     std::optional<uint64_t> regionSize;

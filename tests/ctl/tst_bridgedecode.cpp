@@ -126,7 +126,8 @@ void TestBridgeDecode::everyFieldDecodes_data()
     row("LAS1BRD NWDD 1", 0x2C, 0x00100000, "nwdd", 1, "NWDD 1");
     row("LAS1BRD big-endian", 0x2C, 0x01000000, "big_endian", 1, "big-endian");
     row("LAS1BRD little-endian", 0x2C, 0x00000000, "big_endian", 0, "little-endian");
-    row("LAS1BRD upper lanes", 0x2C, 0x02000000, "byte_lane", 1, "upper byte lanes");
+    row("LAS1BRD upper lanes", 0x2C, 0x03000000, "byte_lane", 1, "upper byte lanes");
+    row("LAS1BRD lanes of a little-endian space", 0x2C, 0x02000000, "byte_lane", 1, "");
     row("LAS1BRD read strobe 3", 0x2C, 0x0C000000, "read_strobe_delay", 3, "read strobe delay 3");
     row("LAS1BRD write strobe 1", 0x2C, 0x10000000, "write_strobe_delay", 1,
         "write strobe delay 1");
@@ -407,7 +408,8 @@ void TestBridgeDecode::eepromFileReadsBack()
 {
     const EepromWords image = soundImage();
     const std::string text = eepromFileText(image, {"card 0 (0000:03:00.0)"});
-    QVERIFY(text.starts_with("# card 0 (0000:03:00.0)\n9050  # 00 device ID\n10B5  # 01 vendor ID\n"));
+    QVERIFY(
+        text.starts_with("# card 0 (0000:03:00.0)\n9050  # 00 device ID\n10B5  # 01 vendor ID\n"));
     QVERIFY(text.find("\n0FFF  # 0A LAS1RR bits 31:16\n") != std::string::npos);
     const ParsedEepromFile parsed = parseEepromFile(text);
     QVERIFY2(parsed.words, parsed.error.c_str());
@@ -430,9 +432,10 @@ void TestBridgeDecode::eepromFileRefuses_data()
     const QString words63 = QString("0\n").repeated(63);
     QTest::newRow("empty") << QString() << "the file holds 0 words, the EEPROM 64";
     QTest::newRow("63 words") << words63 << "the file holds 63 words, the EEPROM 64";
-    QTest::newRow("65 words") << words63 + "0\n0\n" << "line 65: more than 64 words";
-    QTest::newRow("five digits") << "12345\n" + words63
-                                 << "line 1: \"12345\" is not one word of 1 to 4 hexadecimal digits";
+    QTest::newRow("65 words") << words63 + "0\n0\n"
+                              << "line 65: more than 64 words";
+    QTest::newRow("five digits") << "12345\n"
+            + words63 << "line 1: \"12345\" is not one word of 1 to 4 hexadecimal digits";
     QTest::newRow("two words a line") << "9050 10B5\n" + words63
                                       << "line 1: \"9050 10B5\" is not one word of 1 to 4 "
                                          "hexadecimal digits";

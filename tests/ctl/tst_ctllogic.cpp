@@ -72,8 +72,8 @@ QStringList qlist(const std::vector<std::string> &list)
 // What the parser made of the command line, in one line that a row can name.
 QString summary(const Invocation &in)
 {
-    static const char *names[]
-        = {"list", "read", "write", "dump", "test", "watch", "help", "version"};
+    static const char *names[] = {"list", "read", "write", "dump", "test", "watch", "regs",
+        "eeprom", "irq", "help", "version"};
     QString text = names[static_cast<int>(in.command)];
     if (in.command == Command::Help && in.helpOn)
         return text + " on " + names[static_cast<int>(*in.helpOn)];
@@ -110,6 +110,14 @@ QString summary(const Invocation &in)
                     .arg(in.watchCount ? QString::number(*in.watchCount) : "-");
     if (in.command == Command::Test)
         text += " seed=" + QString::number(in.seed);
+    if (!in.action.empty())
+        text += " action=" + QString::fromStdString(in.action);
+    if (!in.file.empty())
+        text += " file=" + QString::fromStdString(in.file);
+    if (in.force)
+        text += " force";
+    if (in.command == Command::Irq)
+        text += " timeout=" + QString::number(in.timeoutMs);
     if (in.vendorId != 0x10B5 || in.deviceId != 0x9050)
         text += QStringLiteral(" device=%1:%2").arg(hex(in.vendorId), hex(in.deviceId));
     return text;
@@ -217,7 +225,7 @@ void TestCtlLogic::argumentsAreReadOrRefused_data()
     QTest::newRow("help on a command") << QStringList {"write", "-h"} << "help on write";
     QTest::newRow("help, an unknown word") << QStringList {"--help", "peek"} << "help";
 
-    const QString commands = "list, read, write, dump, test, watch";
+    const QString commands = "list, read, write, dump, test, watch, regs, eeprom, irq";
     QTest::newRow("no command") << QStringList {} << "error: no command given: one of " + commands;
     QTest::newRow("empty command")
         << QStringList {"", "0"} << "error: unknown command \"\": one of " + commands;
@@ -264,8 +272,37 @@ void TestCtlLogic::argumentsAreReadOrRefused_data()
         "1A"} << "error: --interval \"1A\" is not a decimal number (1 to 3600000)";
     QTest::newRow("verify on read") << QStringList {"read", "--verify", "0", "0"}
                                     << "error: --verify does not apply to read: only to write";
-    QTest::newRow("yes on write") << QStringList {"write", "--yes", "0", "0", "1"}
-                                  << "error: --yes does not apply to write: only to test";
+    QTest::newRow("yes on read") << QStringList {"read", "--yes", "0", "0"}
+                                 << "error: --yes does not apply to read: only to write, test, "
+                                    "eeprom";
+    QTest::newRow("yes on write, for regions 0 and 1") << QStringList {"write", "--yes", "--region",
+        "0", "0", "0", "1"} << "write card=0 first=0 value=1 region=0 yes";
+    QTest::newRow("regs") << QStringList {"regs", "1"} << "regs card=1 region=3";
+    QTest::newRow("regs takes the card alone")
+        << QStringList {"regs", "1", "2"} << "error: too many arguments: regs CARD";
+    QTest::newRow("eeprom read to a file") << QStringList {"eeprom", "read", "0", "image.txt"}
+                                           << "eeprom card=0 region=3 action=read file=image.txt";
+    QTest::newRow("eeprom read, no file")
+        << QStringList {"eeprom", "read", "0"} << "eeprom card=0 region=3 action=read";
+    QTest::newRow("eeprom write, forced, by address")
+        << QStringList {"eeprom", "-s", "03:00.0", "write", "--force", "--yes", "other.txt"}
+        << "eeprom address=03:00.0 region=3 yes action=write file=other.txt force";
+    QTest::newRow("eeprom verify needs a file")
+        << QStringList {"eeprom", "verify", "0"} << "error: eeprom verify needs a FILE";
+    QTest::newRow("eeprom write needs a file")
+        << QStringList {"eeprom", "write", "0"} << "error: eeprom write needs a FILE";
+    QTest::newRow("eeprom reload takes no file")
+        << QStringList {"eeprom", "reload", "0", "x"} << "error: eeprom reload takes no FILE";
+    QTest::newRow("eeprom, an unknown action") << QStringList {
+        "eeprom", "erase", "0"} << "error: ACTION \"erase\" is none of read, verify, write, reload";
+    QTest::newRow("force on eeprom read") << QStringList {"eeprom", "--force", "read", "0"}
+                                          << "error: --force applies to eeprom write alone";
+    QTest::newRow("force beyond eeprom") << QStringList {"regs", "--force", "0"}
+                                         << "error: --force does not apply to regs: only to eeprom";
+    QTest::newRow("irq with a timeout")
+        << QStringList {"irq", "--timeout", "500", "0"} << "irq card=0 region=3 timeout=500";
+    QTest::newRow("irq's timeout is decimal") << QStringList {"irq", "--timeout", "1F4",
+        "0"} << "error: --timeout \"1F4\" is not a decimal number (1 to 600000)";
     QTest::newRow("test with first alone") << QStringList {
         "test", "0", "10"} << "error: a wrong number of arguments: test CARD [FIRST LAST]";
     QTest::newRow("card by address") << QStringList {"-s", "03:00.0", "read", "1A"}

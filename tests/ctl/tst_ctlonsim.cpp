@@ -274,9 +274,10 @@ void TestCtlOnSim::commandsSayAndExitAsTold_data()
         << QStringList {"read", "0", "100"} << Environment {{"LD_LIBRARY_PATH", "@FIVE@"}} << 2
         << QStringList {}
         << "offset 100 is out of range: 0 to FE (the card library tells no size of region 3)";
-    QTest::newRow("usage error") << QStringList {"frobnicate"} << simCards() << 2 << QStringList {}
-                                 << "unknown command \"frobnicate\": one of list, read, write, "
-                                    "dump, test, watch\nTry 'tarnwellctl --help' for more.";
+    QTest::newRow("usage error")
+        << QStringList {"frobnicate"} << simCards() << 2 << QStringList {}
+        << "unknown command \"frobnicate\": one of list, read, write, "
+           "dump, test, watch, regs, eeprom, irq\nTry 'tarnwellctl --help' for more.";
     QTest::newRow("help") << QStringList {"--help"} << simCards() << 0
                           << QStringList {"~^Usage: tarnwellctl .*", "..."} << "";
     QTest::newRow("the library's file named with -v")
@@ -343,7 +344,8 @@ void TestCtlOnSim::mannersAreRows_data()
         << QStringList {"read", "0", "10000000000000000"}
         << "offset \"10000000000000000\" is out of range: 0 to 7FFFFFFF" << 2;
     QTest::newRow("an empty command")
-        << QStringList {""} << "unknown command \"\": one of list, read, write, dump, test, watch"
+        << QStringList {""}
+        << "unknown command \"\": one of list, read, write, dump, test, watch, regs, eeprom, irq"
         << 2;
     QTest::newRow("a newline and an escape sequence in an argument")
         << QStringList {"read", "0\n\x1b[2J", "0"}

@@ -61,8 +61,12 @@ DecodedRegister decodeBusDescriptor(const std::string &name, uint32_t offset, ui
         cycles.widthBits == 0 ? std::string("bus width 3 (reserved)")
                               : std::to_string(cycles.widthBits) + "-bit bus"});
     fields.push_back(flag("big_endian", value, kBigEndian, "big-endian", "little-endian"));
-    fields.push_back(
-        flag("byte_lane", value, kBigEndianByteLane, "upper byte lanes", "lower byte lanes"));
+    // The lanes matter only to a big-endian space.
+    RegisterField lanes
+        = flag("byte_lane", value, kBigEndianByteLane, "upper byte lanes", "lower byte lanes");
+    if (!cycles.bigEndian)
+        lanes.meaning.clear();
+    fields.push_back(lanes);
     fields.push_back(count("read_strobe_delay",
         field(value, kReadStrobeDelayMask, kReadStrobeDelayShift), "read strobe delay"));
     fields.push_back(count("write_strobe_delay",
