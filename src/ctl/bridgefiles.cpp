@@ -65,7 +65,7 @@ uint64_t steadyMilliseconds()
 {
     return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now().time_since_epoch())
-            .count());
+                                     .count());
 }
 
 std::optional<bool> confirmed(

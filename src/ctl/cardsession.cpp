@@ -66,8 +66,8 @@ bool CardSession::writeWordOf(int32_t region, uint64_t offset, uint16_t value)
 
 int16_t CardSession::readRegion(int32_t region, uint64_t offset, int32_t width, uint32_t &value)
 {
-    const int16_t done = m_cards.PLX9052_ReadRegion(
-        m_handle, region, static_cast<int32_t>(offset), width, &value);
+    const int16_t done
+        = m_cards.PLX9052_ReadRegion(m_handle, region, static_cast<int32_t>(offset), width, &value);
     if (done == 0 && !failed())
         m_reason = "the card library tells no reason";
     return done;

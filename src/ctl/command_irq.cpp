@@ -168,11 +168,12 @@ int runIrq(const Invocation &invocation, CardSession &card, Output &output)
         output.print("an interrupt was already pending when the check began");
 
     int status = 0;
-    const Seen software = check.source(intcsr::kPciEnable | intcsr::kSoftware, 0, check.timeoutMs());
+    const Seen software
+        = check.source(intcsr::kPciEnable | intcsr::kSoftware, 0, check.timeoutMs());
     report(output, "software interrupt", software,
-        software == Seen::Came    ? "seen through the eventfd, and gone once cleared"
+        software == Seen::Came       ? "seen through the eventfd, and gone once cleared"
             : software == Seen::None ? "NOT seen in " + std::to_string(check.timeoutMs())
-                    + " ms: INTA# does not reach the host from this card"
+                + " ms: INTA# does not reach the host from this card"
             : software == Seen::Stuck ? kStuckText
                                       : "the check failed");
     if (software != Seen::Came)
@@ -225,9 +226,9 @@ int runIrq(const Invocation &invocation, CardSession &card, Output &output)
     check.wait(0);
     const std::optional<uint16_t> after = bridge.port->read16(INTCSR);
     const bool same = restored && after && (*after & kWritable) == (*found & kWritable);
-    const std::string text = same ? "INTCSR put back as found (" + hexText(*found & kWritable, 4) + ")"
-                                  : "INTCSR could NOT be put back as found ("
-            + hexText(*found & kWritable, 4) + ")";
+    const std::string text = same
+        ? "INTCSR put back as found (" + hexText(*found & kWritable, 4) + ")"
+        : "INTCSR could NOT be put back as found (" + hexText(*found & kWritable, 4) + ")";
     if (output.json()) {
         JsonLine line = output.cardLine();
         line.text("check", "restore").boolean("restored", same).text("text", text);

@@ -65,4 +65,3 @@ std::optional<EepromWords> readImageFile(const std::string &path, Output &output
         output.reasonOnce(path + ": " + parsed.error);
     return parsed.words;
 }
-

@@ -15,7 +15,10 @@ public:
     JsonLine &null(std::string_view name);
     JsonLine &texts(std::string_view name, const std::vector<std::string> &values);
     // Another line's fields as an object inside this one.
-    JsonLine &object(std::string_view name, const JsonLine &inner) { return field(name, inner.str()); }
+    JsonLine &object(std::string_view name, const JsonLine &inner)
+    {
+        return field(name, inner.str());
+    }
 
     // The object, without a line end.
     std::string str() const { return "{" + m_fields + "}"; }

@@ -70,8 +70,7 @@ ParsedEepromFile parseEepromFile(std::string_view text)
                 where + "\"" + std::string(line.substr(0, 40))
                     + "\" is not one word of 1 to 4 hexadecimal digits"};
         if (count == words.size())
-            return {std::nullopt,
-                where + "more than " + std::to_string(words.size()) + " words"};
+            return {std::nullopt, where + "more than " + std::to_string(words.size()) + " words"};
         words[count++] = *word;
     }
     if (count != words.size())
