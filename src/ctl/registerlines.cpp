@@ -22,10 +22,27 @@ void printFindings(Output &output, const std::vector<Finding> &findings)
         output.print("  - " + finding.text);
 }
 
+namespace {
+
+// An image's words for the bits the chip itself drives (an input's status,
+// the EEPROM's data out and presence) load nothing: they are not shown.
+void dropChipDrivenMeanings(std::vector<DecodedRegister> &decoded)
+{
+    for (DecodedRegister &reg : decoded)
+        for (RegisterField &field : reg.fields)
+            if (field.name == "lint1_status" || field.name == "lint2_status"
+                || field.name == "eeprom_data_out" || field.name == "eeprom_present")
+                field.meaning.clear();
+}
+
+} // namespace
+
 void printRegisters(Output &output, const BridgeRegisters &registers, int region,
     const std::vector<Finding> &findings)
 {
-    const std::vector<DecodedRegister> decoded = decodeBridge(registers);
+    std::vector<DecodedRegister> decoded = decodeBridge(registers);
+    if (region < 0)
+        dropChipDrivenMeanings(decoded);
     if (output.json()) {
         for (const DecodedRegister &reg : decoded) {
             JsonLine fields;

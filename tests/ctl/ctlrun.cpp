@@ -26,7 +26,8 @@ QList<QJsonObject> CtlRun::jsonLines() const
     return objects;
 }
 
-CtlRun runCtl(const QStringList &arguments, const QMap<QString, QString> &environment)
+CtlRun runCtl(
+    const QStringList &arguments, const QMap<QString, QString> &environment, const QString &folder)
 {
     QProcessEnvironment system = QProcessEnvironment::systemEnvironment();
     for (auto entry = environment.begin(); entry != environment.end(); ++entry) {
@@ -37,6 +38,8 @@ CtlRun runCtl(const QStringList &arguments, const QMap<QString, QString> &enviro
     }
     QProcess process;
     process.setProcessEnvironment(system);
+    if (!folder.isEmpty())
+        process.setWorkingDirectory(folder);
     process.start(TARNWELLCTL, arguments);
     process.closeWriteChannel();
     CtlRun run;

@@ -21,5 +21,6 @@ struct CtlRun
 
 // tarnwellctl with these arguments and the environment changed by
 // environment (an empty value removes the variable), its stdin empty and
-// not a terminal.
-CtlRun runCtl(const QStringList &arguments, const QMap<QString, QString> &environment);
+// not a terminal; in folder, where one is given.
+CtlRun runCtl(const QStringList &arguments, const QMap<QString, QString> &environment,
+    const QString &folder = {});

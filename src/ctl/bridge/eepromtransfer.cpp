@@ -1,5 +1,19 @@
 #include "eepromtransfer.h"
 
+#include <cstdio>
+
+namespace {
+
+// "word 2F", in hexadecimal as every word number tarnwellctl shows.
+std::string wordName(std::size_t word)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "word %02zX", word);
+    return text;
+}
+
+} // namespace
+
 EepromContents readEeprom(Microwire &wire)
 {
     EepromContents contents;
@@ -18,7 +32,7 @@ EepromContents readEeprom(Microwire &wire)
     for (std::size_t word = 0; word < words.size(); ++word) {
         const std::optional<uint16_t> value = wire.read(static_cast<int>(word));
         if (!value) {
-            contents.error = "reading EEPROM word " + std::to_string(word) + ": " + wire.reason();
+            contents.error = "reading EEPROM " + wordName(word) + ": " + wire.reason();
             return contents;
         }
         words[word] = *value;
@@ -46,7 +60,8 @@ EepromWriteOutcome writeEeprom(Microwire &wire, const EepromWords &old, const Ee
     for (const int word : differingWords(old, image)) {
         if (!wire.write(word, image[static_cast<std::size_t>(word)])) {
             outcome.failedWord = word;
-            outcome.error = "writing EEPROM word " + std::to_string(word) + ": " + wire.reason();
+            outcome.error = "writing EEPROM " + wordName(static_cast<std::size_t>(word)) + ": "
+                + wire.reason();
             break;
         }
         outcome.written.push_back(word);

@@ -1,5 +1,7 @@
 #include "microwire.h"
 
+#include <cstdio>
+
 using namespace plx9052;
 
 namespace {
@@ -116,8 +118,10 @@ bool Microwire::write(int word, uint16_t value)
         if (*ready)
             break;
         if (m_nowMs() - start > kWriteReadyMs) {
+            char which[16];
+            std::snprintf(which, sizeof which, "%02X", word);
             m_reason = "the EEPROM stayed busy for more than " + std::to_string(kWriteReadyMs)
-                + " ms after writing word " + std::to_string(word);
+                + " ms after writing word " + which;
             deselect();
             return false;
         }
