@@ -60,6 +60,7 @@ void TestRegisterWindow::cleanup()
     setAlertSoundFunction({});
     qunsetenv("VORDA_SIM_FAIL_ACCESS");
     qunsetenv("VORDA_SIM_CARDS");
+    qunsetenv("VORDA_SIM_EEPROM");
 }
 
 void TestRegisterWindow::start(const char *library)
@@ -89,27 +90,34 @@ void TestRegisterWindow::statusLineToolTipNamesTheLibraryFileAndTheCards_data()
 {
     QTest::addColumn<QByteArray>("library");
     QTest::addColumn<QByteArray>("cards");
+    QTest::addColumn<QByteArray>("eeprom"); // VORDA_SIM_EEPROM
     QTest::addColumn<QString>("toolTip");
+    const QString sound = "\n    local space 1 enabled, 16-bit bus; EEPROM present";
+    QString seven = SIM_LIBRARY;
+    for (int card = 0; card < 5; ++card)
+        seven += QStringLiteral("\ncard %1: sim:%1, subsystem 10b5:9050, revision 02, simulated, "
+                                "region 3 memory 256 bytes, decoding on")
+                     .arg(card)
+            + sound;
     QTest::newRow("simulated cards, each described")
-        << QByteArray(SIM_LIBRARY) << QByteArray("2")
+        << QByteArray(SIM_LIBRARY) << QByteArray("2") << QByteArray()
         << QStringLiteral(SIM_LIBRARY "\ncard 0: sim:0, subsystem 10b5:9050, revision 02, "
-                                      "simulated, region 3 memory 256 bytes, decoding on"
-                                      "\ncard 1: sim:1, subsystem 10b5:9050, revision 02, "
-                                      "simulated, region 3 memory 256 bytes, decoding on");
+                                      "simulated, region 3 memory 256 bytes, decoding on")
+            + sound
+            + "\ncard 1: sim:1, subsystem 10b5:9050, revision 02, simulated, region 3 memory 256 "
+              "bytes, decoding on"
+            + sound;
     QTest::newRow("only the opened of seven")
-        << QByteArray(SIM_LIBRARY) << QByteArray("7")
-        << QStringLiteral(SIM_LIBRARY "\ncard 0: sim:0, subsystem 10b5:9050, revision 02, "
-                                      "simulated, region 3 memory 256 bytes, decoding on"
-                                      "\ncard 1: sim:1, subsystem 10b5:9050, revision 02, "
-                                      "simulated, region 3 memory 256 bytes, decoding on"
-                                      "\ncard 2: sim:2, subsystem 10b5:9050, revision 02, "
-                                      "simulated, region 3 memory 256 bytes, decoding on"
-                                      "\ncard 3: sim:3, subsystem 10b5:9050, revision 02, "
-                                      "simulated, region 3 memory 256 bytes, decoding on"
-                                      "\ncard 4: sim:4, subsystem 10b5:9050, revision 02, "
-                                      "simulated, region 3 memory 256 bytes, decoding on");
+        << QByteArray(SIM_LIBRARY) << QByteArray("7") << QByteArray() << seven;
+    QTest::newRow("a blank EEPROM")
+        << QByteArray(SIM_LIBRARY) << QByteArray("1") << QByteArray("blank")
+        << QStringLiteral(
+               SIM_LIBRARY "\ncard 0: sim:0, subsystem 0000:0000, revision 02, simulated, "
+                           "no region 3"
+                           "\n    local space 1 not set up (LAS1RR is 0); no EEPROM "
+                           "loaded, registers at the chip's defaults");
     QTest::newRow("a library that describes no card")
-        << QByteArray(FIVEFUNCTIONS_LIBRARY) << QByteArray()
+        << QByteArray(FIVEFUNCTIONS_LIBRARY) << QByteArray() << QByteArray()
         << QStringLiteral(FIVEFUNCTIONS_LIBRARY "\ncard 0: the card library describes no card");
 }
 
@@ -117,9 +125,12 @@ void TestRegisterWindow::statusLineToolTipNamesTheLibraryFileAndTheCards()
 {
     QFETCH(QByteArray, library);
     QFETCH(QByteArray, cards);
+    QFETCH(QByteArray, eeprom);
     QFETCH(QString, toolTip);
     if (!cards.isEmpty())
         qputenv("VORDA_SIM_CARDS", cards);
+    if (!eeprom.isEmpty())
+        qputenv("VORDA_SIM_EEPROM", eeprom);
     start(library.constData());
     QCOMPARE(m_form->Label7->toolTip(), toolTip);
 }

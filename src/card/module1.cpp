@@ -1,5 +1,6 @@
 #include "module1.h"
 
+#include "bridgesummary.h"
 #include "carddescription.h"
 #include "form1.h"
 #include "showinfo.h"
@@ -11,7 +12,8 @@
 namespace {
 
 // The library file, then each opened card as tarnwellctl lists it, so that a
-// bench user can tell which physical cards the numbers stand for.
+// bench user can tell which physical cards the numbers stand for, with what
+// its bridge sets up for region 3.
 QString openedCardsText(CardApi &cards, const CardTable &table)
 {
     QString text = QFile::decodeName(cards.loadedFile().c_str());
@@ -21,6 +23,9 @@ QString openedCardsText(CardApi &cards, const CardTable &table)
         text += QLatin1Char('\n')
             + QString::fromStdString(
                 cardListLine(card, describeCard(cards, card), kRegisterRegion));
+        if (const std::string bridge = bridgeSummary(cards, table.CardHandle[card]);
+            !bridge.empty())
+            text += QStringLiteral("\n    ") + QString::fromStdString(bridge);
     }
     return text;
 }

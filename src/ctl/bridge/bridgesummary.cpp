@@ -8,6 +8,9 @@ using namespace plx9052;
 
 std::string bridgeSummary(CardApi &cards, int32_t handle)
 {
+    uint32_t probe = 0;
+    if (cards.PLX9052_ReadRegion(handle, 0, CNTRL, 4, &probe) == CardApi::kAbsent)
+        return {};
     std::string why;
     for (const int32_t region : {0, 1}) {
         ApiRegisterPort port(cards, handle, region);
