@@ -129,11 +129,7 @@ class Trace:
         self.path = path
 
     def trace(self):
-        try:
-            with open(self.path) as trace:
-                return trace.read().splitlines()
-        except FileNotFoundError:
-            return []
+        return xsession.read_trace(self.path)
 
     def wait_trace(self, length, timeout=PATIENCE):
         return wait_for("%d traced calls (have: %s)" % (length, self.trace()),

@@ -178,6 +178,27 @@ class XSession:
             ["xclip", "-selection", selection, "-o"], check=False) == text)
 
 
+def read_trace(path):
+    """The traced card calls, less the start-up's reads of each card's bridge
+    registers (region 0) for the status line's tooltip, which
+    tst_registerwindow checks: the calls the window's commands make."""
+    try:
+        with open(path) as trace:
+            lines = trace.read().splitlines()
+    except FileNotFoundError:
+        return []
+    calls = []
+    dropped = False
+    for line in lines:
+        # A reason taken right after a dropped read is that read's.
+        if line.startswith("PLX9052_ReadRegion ") and line.split()[2] in ("0", "1"):
+            dropped = True
+        elif not (dropped and line.startswith("PLX9052_TakeError ")):
+            dropped = False
+            calls.append(line)
+    return calls
+
+
 class Tarnwell:
     """The built program on simulated cards, with its card calls traced."""
 
@@ -215,11 +236,7 @@ class Tarnwell:
         return self._single_window()
 
     def trace(self):
-        try:
-            with open(self.trace_path) as trace:
-                return trace.read().splitlines()
-        except FileNotFoundError:
-            return []
+        return read_trace(self.trace_path)
 
     def wait_trace(self, length, timeout=PATIENCE):
         """Waits until the trace holds length lines, and returns them."""
