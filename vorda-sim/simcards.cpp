@@ -54,6 +54,8 @@ plx9052::Chip &SimCards::chipOf(int32_t cardIndex)
     plx9052::CardConfig card;
     card.revision = m_config.revision;
     card.eeprom = plx9052::defaultEepromImage(kSubsystemVendorId, kSubsystemId, kRamBytes);
+    for (const auto &[word, value] : m_config.eepromWords)
+        card.eeprom[static_cast<std::size_t>(word)] = value;
     card.fitting = m_config.eeprom;
     card.faults = m_config.faults;
     card.accessNs = kAccessNs + static_cast<uint64_t>(std::max(m_config.accessDelayUs, 0)) * 1000;

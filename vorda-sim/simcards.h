@@ -18,6 +18,8 @@ struct SimConfig
     int accessDelayUs = 0; // how long each read and write takes, as on a slow local bus
     uint8_t revision = plx9052::kRevision9052;
     plx9052::EepromFitting eeprom = plx9052::EepromFitting::Fitted;
+    // Words of every card's EEPROM image set to other values, by word.
+    std::map<int, uint16_t> eepromWords;
     plx9052::Faults faults;
 };
 

@@ -103,6 +103,29 @@ void readEeprom(SimConfig &config)
         config.eeprom = plx9052::EepromFitting::Corrupt;
 }
 
+// WORD:VALUE pairs separated by commas, as a bench engineer plants a
+// misprogrammed EEPROM; a pair that does not read leaves that word alone.
+void readEepromWords(SimConfig &config)
+{
+    const char *text = std::getenv("VORDA_SIM_EEPROM_WORDS");
+    if (!text)
+        return;
+    for (const char *next = text; *next;) {
+        char *end = nullptr;
+        const long word = std::strtol(next, &end, 0);
+        const bool wordRead = end != next && *end == ':';
+        const char *valueText = wordRead ? end + 1 : end;
+        const long value = std::strtol(valueText, &end, 0);
+        if (wordRead && end != valueText && word >= 0 && word < plx9052::eeprom::kWords
+            && value >= 0 && value <= 0xFFFF && (*end == ',' || *end == '\0'))
+            config.eepromWords[static_cast<int>(word)] = static_cast<uint16_t>(value);
+        next = std::strchr(next, ',');
+        if (!next)
+            break;
+        ++next;
+    }
+}
+
 } // namespace
 
 SimConfig simConfigFromEnvironment()
@@ -117,6 +140,7 @@ SimConfig simConfigFromEnvironment()
         && (revision == plx9052::kRevision9050 || revision == plx9052::kRevision9052))
         config.revision = static_cast<uint8_t>(revision);
     readEeprom(config);
+    readEepromWords(config);
     plx9052::Faults &faults = config.faults;
     readStuckBits(faults);
     readAddressFaults(faults);

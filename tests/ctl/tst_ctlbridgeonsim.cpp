@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <unistd.h>
+
 using Environment = QMap<QString, QString>;
 
 namespace {
@@ -21,8 +23,8 @@ namespace {
 Environment simCards(Environment more = {})
 {
     more.insert("LD_LIBRARY_PATH", SIM_LIBRARY_DIR);
-    for (const char *name : {"VORDA_SIM_CARDS", "VORDA_SIM_EEPROM", "VORDA_SIM_STOP_AFTER",
-             "VORDA_SIM_INTERRUPT_STUCK", "VORDA_SIM_FAIL_ACCESS"})
+    for (const char *name : {"VORDA_SIM_CARDS", "VORDA_SIM_EEPROM", "VORDA_SIM_EEPROM_WORDS",
+             "VORDA_SIM_STOP_AFTER", "VORDA_SIM_INTERRUPT_STUCK", "VORDA_SIM_FAIL_ACCESS"})
         if (!more.contains(name))
             more.insert(name, "");
     return more;
@@ -76,7 +78,9 @@ private slots:
     void fiveFunctionsReadRegisterWordsButCannotWait();
 
 private:
-    QTemporaryDir m_folder;
+    // Root loads a library only from folders root alone can change.
+    QTemporaryDir m_folder {(geteuid() == 0 ? QStringLiteral("/run") : QDir::tempPath())
+        + QStringLiteral("/tst_ctlbridgeonsim-XXXXXX")};
     QString m_fiveFunctionsFolder;
 };
 
@@ -170,50 +174,74 @@ void TestCtlBridgeOnSim::aWriteThatFailsHalfWaySaysWhatTheEepromHolds()
 
 void TestCtlBridgeOnSim::eepromFaultsAreFound_data()
 {
-    QTest::addColumn<QString>("fitting");
+    QTest::addColumn<Environment>("settings");
     QTest::addColumn<QStringList>("command");
     QTest::addColumn<int>("status");
     QTest::addColumn<QStringList>("lines"); // each among the output's lines
     QTest::addColumn<QString>("err");
 
+    const auto fitting = [](const char *how) { return Environment {{"VORDA_SIM_EEPROM", how}}; };
+    const auto planted = [](const char *words) {
+        return Environment {{"VORDA_SIM_EEPROM_WORDS", words}};
+    };
     const QString noEeprom
         = "  - the registers were not loaded from a serial EEPROM (CNTRL bit 28 "
           "is 0: none is fitted, or it is blank): they hold the chip's defaults, "
           "so local space 1 is not set up (tarnwellctl eeprom read tells which)";
-    QTest::newRow("regs, blank") << "blank" << QStringList {"regs", "0"} << 0
+    const QString disabled = "  - local space 1 (region 3) is disabled (LAS1BA bit 0 is 0): every "
+                             "read of region 3 gives FFFF and every write there is lost";
+    const QString narrow = "  - local space 1's local bus is 8 bits wide (LAS1BRD bits 23:22), not "
+                           "16: the 16-bit words of region 3 reach the card's RAM in cycles it "
+                           "does not take, so they read and write wrong";
+    const QString interrupt
+        = "  - the PCI interrupt is disabled (INTCSR bit 6 is 0): the card does "
+          "not interrupt the host until a driver or program enables it";
+    QTest::newRow("regs, blank") << fitting("blank") << QStringList {"regs", "0"} << 0
                                  << QStringList {noEeprom,
                                         "local space 1 (region 3): not used (range 0)"}
                                  << "";
-    QTest::newRow("regs, absent") << "absent" << QStringList {"regs", "0"} << 0
+    QTest::newRow("regs, absent") << fitting("absent") << QStringList {"regs", "0"} << 0
                                   << QStringList {noEeprom} << "";
+    QTest::newRow("regs, local space 1 disabled in the EEPROM")
+        << planted("0x15:0") << QStringList {"regs", "0"} << 0
+        << QStringList {"LAS1BA  00000000  disabled, local base 00000000", disabled, interrupt}
+        << "";
+    QTest::newRow("regs, an 8-bit bus in the EEPROM")
+        << planted("0x1E:0") << QStringList {"regs", "0"} << 0 << QStringList {narrow} << "";
+    QTest::newRow("regs, the interrupt enabled in the EEPROM: no finding")
+        << planted("0x2F:0x41") << QStringList {"regs", "0"} << 0 << QStringList {"findings: none"}
+        << "";
+    QTest::newRow("regs, an unreadable pair left out, the next taken")
+        << planted("0x15,0x2F:0x41") << QStringList {"regs", "0"} << 0
+        << QStringList {"findings: none"} << "";
+    QTest::newRow("eeprom read, local space 1 disabled")
+        << planted("0x15:0") << QStringList {"eeprom", "read", "0"} << 0
+        << QStringList {"15  0000  LAS1BA bits 15:0", disabled} << "";
     QTest::newRow("eeprom read, blank")
-        << "blank" << QStringList {"eeprom", "read", "0"} << 0
+        << fitting("blank") << QStringList {"eeprom", "read", "0"} << 0
         << QStringList {"00  FFFF  device ID", "3F  FFFF  not loaded",
                "  - the EEPROM is blank (every word FFFF): the chip loads nothing from it at "
                "reset, the registers keep their defaults and the card has no region 3; write the "
                "card's image (tarnwellctl eeprom write)"}
         << "";
     QTest::newRow("eeprom read, absent")
-        << "absent" << QStringList {"eeprom", "read", "0"} << 1
+        << fitting("absent") << QStringList {"eeprom", "read", "0"} << 1
         << QStringList {"EEPROM: none answers; the registers hold the chip's defaults"}
         << "tarnwellctl: no serial EEPROM answers (the bit before the data reads 1): none is "
            "fitted, or its pins do not reach it";
     QTest::newRow("eeprom read, corrupt")
-        << "corrupt" << QStringList {"eeprom", "read", "0"} << 0
-        << QStringList {"  - local space 1 (region 3) is disabled (LAS1BA bit 0 is 0): every "
-                        "read of region 3 gives FFFF and every write there is lost"}
+        << fitting("corrupt") << QStringList {"eeprom", "read", "0"} << 0 << QStringList {disabled}
         << "";
     QTest::newRow("eeprom write, absent")
-        << "absent" << QStringList {"eeprom", "write", "--yes", "0", "@IMAGE@"} << 1
+        << fitting("absent") << QStringList {"eeprom", "write", "--yes", "0", "@IMAGE@"} << 1
         << QStringList {}
-        << "no serial EEPROM answers (the bit before the data "
-           "reads 1): none is fitted, or its pins do not reach "
-           "it; nothing written";
+        << "no serial EEPROM answers (the bit before the data reads 1): none is fitted, or its "
+           "pins do not reach it; nothing written";
 }
 
 void TestCtlBridgeOnSim::eepromFaultsAreFound()
 {
-    QFETCH(QString, fitting);
+    QFETCH(Environment, settings);
     QFETCH(QStringList, command);
     QFETCH(int, status);
     QFETCH(QStringList, lines);
@@ -225,7 +253,7 @@ void TestCtlBridgeOnSim::eepromFaultsAreFound()
     image[1] = "10B5";
     QVERIFY(writeText(work.filePath("image.txt"), imageOf(image)));
     command.replaceInStrings("@IMAGE@", "image.txt");
-    const CtlRun run = runCtl(command, simCards({{"VORDA_SIM_EEPROM", fitting}}), work.path());
+    const CtlRun run = runCtl(command, simCards(settings), work.path());
     QCOMPARE(run.status, status);
     const QStringList out = run.outLines();
     for (const QString &line : lines)

@@ -28,6 +28,10 @@ BUTTONS = ["Command1", "Command2"]
 # Centre and half size, in twips, of each button, with a margin.
 BUTTON_EXTENTS = [(CONTROLS["Command1"], (420, 240)), (CONTROLS["Command2"], (420, 240)),
                   (CONTROLS["Command3"], (240, 540))]
+# The status line, in twips (left, top, width, height): a pointer left on it
+# brings up its tooltip of the cards, which lies over the boxes and buttons
+# below it and takes the clicks aimed at them.
+STATUS_LINE = (360, 120, 4335, 255)
 BATCH = 25
 # Left after each click before the next event. Clicks at two places a
 # millisecond apart lose one of them before it reaches the program: Qt's own
@@ -63,12 +67,15 @@ def random_event(rng, program):
 
 
 def random_point_off_buttons(rng, program):
-    """Anywhere in the client area but on a button: Exit would end the run
-    early, and the clicks on Read and Write are the ones watched."""
+    """Anywhere in the client area but on a button or the status line: Exit
+    would end the run early, the clicks on Read and Write are the ones
+    watched, and the status line's tooltip would hide them."""
+    left, top, width, height = STATUS_LINE
     while True:
         tx, ty = rng.randrange(6465), rng.randrange(5115)
-        if all(abs(tx - bx) > hw or abs(ty - by) > hh
-               for (bx, by), (hw, hh) in BUTTON_EXTENTS):
+        on_status = left <= tx < left + width and top <= ty < top + height
+        if not on_status and all(abs(tx - bx) > hw or abs(ty - by) > hh
+                                 for (bx, by), (hw, hh) in BUTTON_EXTENTS):
             return program.screen_point((tx, ty))
 
 
