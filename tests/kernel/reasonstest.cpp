@@ -1,10 +1,11 @@
 // The real card library's reasons on a real kernel, each compared word for word with what the
-// library must say, in a boot (run-reasons-test.sh) whose I/O space ran out before the first two
-// rtl8139s got theirs, booted with lockdown=integrity on its command line and without an IOMMU.
+// library must say, in a boot (run-reasons-test.sh) of model PLX 9052 cards whose I/O space ran
+// out before the first two got theirs, booted with lockdown=integrity on its command line and
+// without an IOMMU.
 //
-// A second boot has an IOMMU, an rtl8139 on the root bus (card 0, reached through its resource
-// files), and an rtl8139 (card 1) and a PCI test device behind one PCIe-to-PCI bridge, in one
-// IOMMU group, both bound to vfio-pci, and no udev: the group node stays root's.
+// A second boot has an IOMMU, a model card on the root bus (card 0, reached through its resource
+// files), and one (card 1) and a PCI test device behind one PCIe-to-PCI bridge, in one IOMMU
+// group, both bound to vfio-pci, and no udev: the group node stays root's.
 //
 // Usage: reasonstest             the checks of the first boot, as root and as uid 65534
 //        reasonstest withheld    the second boot's: a member of plxcard (gid 4242), then, as root,
@@ -13,6 +14,8 @@
 #include "asuser.h"
 #include "guestcheck.h"
 #include "guestdevices.h"
+
+#include <plx9052registers.h>
 
 #include <atomic>
 #include <cstdio>
@@ -26,8 +29,15 @@
 
 namespace {
 
+constexpr int32_t plxVendor = 0x10B5;
+constexpr int32_t plxDevice = 0x9050;
+// The chip's registers in memory space and in I/O space, and its RAM.
+constexpr int32_t memoryRegion = 0;
+constexpr int32_t ioRegion = 1;
+constexpr int32_t ramRegion = plx9052::kFirstLocalSpaceRegion + 1;
+
 // The devices, in the order the library counts them.
-const std::string unplaced = "0000:01:00.0"; // card 0: its I/O BAR 0 got no address
+const std::string unplaced = "0000:01:00.0"; // card 0: its I/O BAR 1 got no address
 const std::string setForVfio = "0000:03:00.0"; // card 2: driver_override vfio-pci, no driver
 const std::string placed = "0000:05:00.0"; // card 4: both BARs placed
 const std::string guide = "(see /usr/share/doc/tarnwell/administration.md, \"Cards bound to "
@@ -36,7 +46,7 @@ const std::string guide = "(see /usr/share/doc/tarnwell/administration.md, \"Car
 std::string unplacedReason(const std::string &why)
 {
     return unplaced
-        + ": the kernel could not place BAR 0 (I/O) of the card: the card has it, but "
+        + ": the kernel could not place BAR 1 (I/O) of the card: the card has it, but "
           "no address was given to it ("
         + why
         + "); boot with pci=realloc, or move the card to another slot or take out other cards so "
@@ -53,7 +63,7 @@ std::string fileText(const char *path)
 // the card opened and the read gave FFFF.
 int readAndSay(int32_t index, int32_t region)
 {
-    Card card(rtlVendor, rtlDevice, index);
+    Card card(plxVendor, plxDevice, index);
     if (!card.isOpen())
         return 2;
     const uint16_t word = card.read(region, 0);
@@ -65,21 +75,21 @@ int readAndSay(int32_t index, int32_t region)
 // did not open.
 int refusedOpen(int32_t index)
 {
-    Card card(rtlVendor, rtlDevice, index);
+    Card card(plxVendor, plxDevice, index);
     return card.isOpen() ? 4 : 0;
 }
 
-// Card 1, opened through VFIO, closed on one thread while another loops a write and a read of
-// its multicast register and a read of its station address: each access done (the word read back,
-// the address read) or failed with a reason, and no crash. ROUNDS opens and closes.
-int closeBesideAccesses(Report &report, const Mac &mac)
+// Card 1, opened through VFIO, closed on one thread while another loops a write and a read of a
+// word of its RAM and a read of the word before it, which stays 0: each access done (the word
+// read back, the 0 read) or failed with a reason, and no crash. ROUNDS opens and closes.
+int closeBesideAccesses(Report &report)
 {
     constexpr int rounds = 20;
-    constexpr int32_t multicastOffset = 0x08;
+    constexpr int32_t wordOffset = 0x08;
     int done = 0, failedWithReason = 0, faults = 0;
     for (int round = 0; round < rounds; ++round) {
         int32_t handle = 0;
-        if (PLX9052_Open(&handle, rtlVendor, rtlDevice, 1, 0) == 0) {
+        if (PLX9052_Open(&handle, plxVendor, plxDevice, 1, 0) == 0) {
             report.check(false, "round " + std::to_string(round) + ": card 1 opens");
             return 1;
         }
@@ -89,12 +99,12 @@ int closeBesideAccesses(Report &report, const Mac &mac)
             for (int after = 0; after < 10;) {
                 const bool wasClosed = closed.load();
                 const auto value = static_cast<uint16_t>(0x1200 + (accesses % 0x100));
-                PLX9052_WriteWord(handle, rtlMemRegion, multicastOffset, value);
+                PLX9052_WriteWord(handle, ramRegion, wordOffset, value);
                 const char *writeReason = PLX9052_TakeError(handle);
                 const auto word = static_cast<uint16_t>(
-                    PLX9052_ReadWord(handle, rtlMemRegion, writeReason ? 0 : multicastOffset));
+                    PLX9052_ReadWord(handle, ramRegion, writeReason ? 0 : wordOffset));
                 const char *reason = PLX9052_TakeError(handle);
-                const uint16_t expected = writeReason ? macWord(mac, 0) : value;
+                const uint16_t expected = writeReason ? 0 : value;
                 if (word == expected && !reason)
                     ++done;
                 else if (word == 0xFFFF && reason && *reason)
@@ -125,9 +135,9 @@ int closeBesideAccesses(Report &report, const Mac &mac)
 int exitWithCardsOpen()
 {
     int32_t files = 0, vfio = 0;
-    if (PLX9052_Open(&files, rtlVendor, rtlDevice, 0, 0) == 0)
+    if (PLX9052_Open(&files, plxVendor, plxDevice, 0, 0) == 0)
         return 5;
-    if (PLX9052_Open(&vfio, rtlVendor, rtlDevice, 1, 0) == 0)
+    if (PLX9052_Open(&vfio, plxVendor, plxDevice, 1, 0) == 0)
         return 6;
     std::exit(0);
 }
@@ -154,9 +164,9 @@ int main(int argc, char **argv)
     if (argc == 3 && std::strcmp(argv[1], "--child") == 0) {
         const std::string name = argv[2];
         if (name == "unplaced")
-            return readAndSay(0, rtlIoRegion);
+            return readAndSay(0, ioRegion);
         if (name == "lockdown")
-            return readAndSay(4, rtlMemRegion);
+            return readAndSay(4, memoryRegion);
         if (name == "set-for-vfio")
             return refusedOpen(2);
         if (name == "withheld")
@@ -183,9 +193,7 @@ int main(int argc, char **argv)
                   "IOMMU group of its own, or take that device out "
                 + guide,
             "a member of plxcard, the node withheld for a PCI test device in the group");
-        Mac mac {};
-        report.check(parseMac("52:54:00:12:34:56", mac), "the station address");
-        closeBesideAccesses(report, mac);
+        closeBesideAccesses(report);
         const UserRun atExit = runAsUser(0, 0, {}, [] { return runChild("exit-with-cards-open"); });
         std::printf("exit() with a card of each method open said: %s\n", atExit.stderrText.c_str());
         report.check(atExit.exited && atExit.exitCode == 0 && atExit.stderrText.empty(),
@@ -200,7 +208,7 @@ int main(int argc, char **argv)
     // Root reads the kernel's log and quotes it; uid 65534 may not read it.
     expectSaid(report, runAsUser(0, 0, {}, [] { return runChild("unplaced"); }),
         unplacedReason("the kernel's log: \"pci " + unplaced
-            + ": BAR 0 [io  size 0x0100]: can't assign; no space\""),
+            + ": BAR 1 [io  size 0x0080]: can't assign; no space\""),
         "root, the unplaced BAR");
     expectSaid(report, runAsUser(nobody, nobody, {}, [] { return runChild("unplaced"); }),
         unplacedReason("see the kernel's log: sudo dmesg | grep " + unplaced),
@@ -209,9 +217,9 @@ int main(int argc, char **argv)
     // The line of the refused mapping, then the reason taken.
     expectSaid(report, runAsUser(0, 0, {}, [] { return runChild("lockdown"); }),
         "libvorda: " + placed + ": cannot map /sys/bus/pci/devices/" + placed
-            + "/resource1: Operation not permitted\n" + placed
+            + "/resource0: Operation not permitted\n" + placed
             + ": kernel lockdown (lockdown=integrity on the kernel command line) forbids reading "
-              "BAR 1; bind the card to vfio-pci to reach it "
+              "BAR 0; bind the card to vfio-pci to reach it "
             + guide,
         "root, a memory BAR under lockdown=");
 

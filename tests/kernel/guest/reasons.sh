@@ -9,14 +9,14 @@ if [ "$tarnwell_boot" = withheld ]; then
     ls -l /dev/vfio | sed 's/^/GUEST NODE /'
     /reasonstest withheld
 else
-    for address in $(standIns 0x10ec:0x8139); do
-        say "BAR0 $address register $(hexdump -s 16 -n 4 -e '1/4 "%08x"' "$devices/$address/config")" \
-            "resource $(head -n 1 "$devices/$address/resource")"
+    for address in $(standIns 0x10b5:0x9050); do
+        say "BAR1 $address register $(hexdump -s 20 -n 4 -e '1/4 "%08x"' "$devices/$address/config")" \
+            "resource $(head -n 2 "$devices/$address/resource" | tail -n 1)"
     done
-    dmesg | grep -F "$unplaced" | grep -F "BAR 0" | sed 's/^/GUEST KERNEL /'
+    dmesg | grep -F "$unplaced" | grep -F "BAR 1" | sed 's/^/GUEST KERNEL /'
     # A user reaches the unplaced card's memory BAR, decoding on, as the udev rule would have it.
     echo 1 >"$devices/$unplaced/enable"
-    chmod 0666 "$devices/$unplaced/resource1"
+    chmod 0666 "$devices/$unplaced/resource0"
     loadModules
     echo vfio-pci >"$devices/$setForVfio/driver_override"
     echo "$setForVfio" >/sys/bus/pci/drivers_probe
