@@ -6,7 +6,7 @@
 # goes too.
 #
 # Usage: clean-root-test.sh SUITE ROOTDIR   (as root; DEBIAN_MIRROR and DEBIAN_SECURITY_MIRROR
-# name other mirrors)
+# name other mirrors, which the package tests in the root take as well)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 [[ $# -eq 2 ]] || { echo "usage: $0 SUITE ROOTDIR" >&2; exit 2; }
@@ -60,7 +60,8 @@ unshare --mount --propagation private -- /bin/bash -euc '
     mount --rbind /dev "$root/dev"
     mount -t tmpfs -o mode=755 tmpfs "$root/run"
     exec chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root \
-        LANG=C.UTF-8 CI=true TERM=dumb /bin/bash -c "cd /src/tarnwell && scripts/test.sh" </dev/null
-' unshare "$root" || status=$?
+        LANG=C.UTF-8 CI=true TERM=dumb DEBIAN_MIRROR="$2" DEBIAN_SECURITY_MIRROR="$3" \
+        /bin/bash -c "cd /src/tarnwell && scripts/test.sh" </dev/null
+' unshare "$root" "$mirror" "$security" || status=$?
 step "scripts/test.sh ended with status $status"
 exit "$status"

@@ -1,11 +1,11 @@
 #!/bin/bash
-# Builds the Debian packages from a copy of the source tree, runs lintian on them, and installs
-# them with mmdebstrap into a clean root of this machine's Debian release made from its apt
-# sources, which proves their Depends complete. In that root it checks the group, the files where
-# Debian puts them and the installed desktop entry and metainfo, starts the installed tarnwell-sim
-# as an ordinary user under Qt's offscreen platform, then on Xvfb, where its window must show (the
-# screen comes back as OUTDIR/screen.xwd, and .png), and removes the packages, which must leave
-# the group.
+# Builds the Debian packages from a copy of the source tree, runs lintian on them, and installs them
+# with mmdebstrap into a clean root of this machine's Debian release made from that release's
+# archive alone (release-archive.sh), which proves their Depends complete. In that root it checks
+# the group, the files where Debian puts them and the installed desktop entry and metainfo, starts
+# the installed tarnwell-sim as an ordinary user under Qt's offscreen platform, then on Xvfb, where
+# its window must show (the screen comes back as OUTDIR/screen.xwd, and .png), and removes the
+# packages, which must leave the group.
 #
 # Usage: run-package-test.sh SOURCEDIR OUTDIR
 # OUTDIR receives the packages and the logs. Exits 0 on pass, 1 on failure, 77 when debhelper,
@@ -76,18 +76,12 @@ grep -v '^running with root privileges' "$out/lintian.txt" || true
 ((lintianStatus == 0)) || fail "lintian found errors or warnings (exit $lintianStatus)"
 echo "lintian: no errors, no warnings"
 
-# The machine's own apt sources, so the root comes from where this machine gets its packages.
-mirrors=()
-for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
-    [[ -f $file ]] && grep -q '^[^#]' "$file" && mirrors+=("$file")
-done
-[[ ${#mirrors[@]} -gt 0 ]] || fail "no apt sources on this machine"
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 # The root is of this machine's own release, whose packages the build linked against.
-suite=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
-[[ -n $suite ]] || fail "no VERSION_CODENAME in /etc/os-release"
+# shellcheck source=tests/package/release-archive.sh
+source "$(dirname "$0")/release-archive.sh"
 
-step "mmdebstrap --variant=apt $suite with the two packages (${mirrors[*]})"
+step "mmdebstrap --variant=apt $suite with the two packages (${archive[*]})"
 # Hooks get the new root as $1; "upload" copies a host file into it.
 if ! mmdebstrap --variant=apt --mode=root \
     --hook-dir=/usr/share/mmdebstrap/hooks/file-mirror-automount \
@@ -99,11 +93,14 @@ if ! mmdebstrap --variant=apt --mode=root \
     --customize-hook="chroot \"\$1\" sh /check-installed.sh $multiarch" \
     --customize-hook="download /tmp/screen.xwd $out/screen.xwd" \
     --customize-hook='rm "$1"/check-installed.sh' \
-    "$suite" /dev/null "${mirrors[@]}" >"$out/mmdebstrap.log" 2>&1; then
+    --customize-hook="cat \"\$1\"/etc/apt/sources.list \"\$1\"/etc/apt/sources.list.d/* >$out/sources.txt 2>/dev/null || true" \
+    "$suite" /dev/null "${archive[@]}" >"$out/mmdebstrap.log" 2>&1; then
     grep -E '^(CHECK|FAIL|TRACE|OUT|POSTINST|W:|E:)|Error|error' "$out/mmdebstrap.log" | tail -n 40
     fail "the clean root failed (log: $out/mmdebstrap.log)"
 fi
 grep -E '^(CHECK|TRACE|OUT|POSTINST|desktop-file-validate)|Validation' "$out/mmdebstrap.log"
+archiveAlone "$out/sources.txt" || fail "the clean root has other apt sources than the release's"
+echo "the clean root's apt sources: the release's archive alone"
 if command -v convert >/dev/null && convert "$out/screen.xwd" "$out/screen.png" 2>/dev/null; then
     echo "the screen with the installed window: $out/screen.png"
 fi

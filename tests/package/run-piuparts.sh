@@ -1,8 +1,8 @@
 #!/bin/bash
 # Runs piuparts on the two packages that run-package-test.sh built: in a clean root of this
-# machine's Debian release (made with mmdebstrap from its apt sources) it installs them, removes
-# them and purges them, and fails when a maintainer script fails or a file is left behind or was
-# changed that is not the packages' own.
+# machine's Debian release (made with mmdebstrap from that release's archive alone) it installs
+# them, removes them and purges them, and fails when a maintainer script fails or a file is left
+# behind or was changed that is not the packages' own.
 #
 # Usage: run-piuparts.sh DEBDIR OUTDIR
 # DEBDIR holds tarnwell_*.deb and tarnwell-sim_*.deb; OUTDIR receives the log. Exits 0 on pass,
@@ -29,24 +29,24 @@ debs=("$1"/tarnwell_*.deb "$1"/tarnwell-sim_*.deb)
 mkdir -p "$2"
 log=$(realpath "$2")/piuparts.log
 
-suite=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
-[[ -n $suite ]] || fail "no VERSION_CODENAME in /etc/os-release"
-mirrors=()
-for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
-    [[ -f $file ]] && grep -q '^[^#]' "$file" && mirrors+=("$file")
-done
-[[ ${#mirrors[@]} -gt 0 ]] || fail "no apt sources on this machine"
+# shellcheck source=tests/package/release-archive.sh
+source "$(dirname "$0")/release-archive.sh"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/piuparts.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-# The base piuparts would make with debootstrap, made here from the machine's own sources, which
-# piuparts keeps.
-echo "=== mmdebstrap --variant=minbase $suite (${mirrors[*]})"
-mmdebstrap --variant=minbase --mode=root "$suite" "$work/base.tar.gz" "${mirrors[@]}" \
+# The base piuparts would make with debootstrap, made here from the release's archive, whose
+# sources piuparts keeps.
+echo "=== mmdebstrap --variant=minbase $suite (${archive[*]})"
+mmdebstrap --variant=minbase --mode=root "$suite" "$work/base.tar.gz" "${archive[@]}" \
     >"$work/mmdebstrap.log" 2>&1 || {
     tail -n 20 "$work/mmdebstrap.log"
     fail "the base root for piuparts failed"
 }
+mkdir "$work/apt"
+tar -xzf "$work/base.tar.gz" -C "$work/apt" --wildcards './etc/apt/sources.list*'
+find "$work/apt" -type f -exec cat {} + >"$work/sources.txt"
+archiveAlone "$work/sources.txt" || fail "the base root has other apt sources than the release's"
+echo "the base root's apt sources: the release's archive alone"
 
 echo "=== piuparts ${debs[*]##*/}"
 # The packages are not in the archive, so there is no older version to upgrade from.
