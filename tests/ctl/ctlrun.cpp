@@ -26,8 +26,8 @@ QList<QJsonObject> CtlRun::jsonLines() const
     return objects;
 }
 
-CtlRun runCtl(
-    const QStringList &arguments, const QMap<QString, QString> &environment, const QString &folder)
+void startCtl(QProcess &process, const QStringList &arguments,
+    const QMap<QString, QString> &environment, const QString &folder)
 {
     QProcessEnvironment system = QProcessEnvironment::systemEnvironment();
     for (auto entry = environment.begin(); entry != environment.end(); ++entry) {
@@ -36,12 +36,18 @@ CtlRun runCtl(
         else
             system.insert(entry.key(), entry.value());
     }
-    QProcess process;
     process.setProcessEnvironment(system);
     if (!folder.isEmpty())
         process.setWorkingDirectory(folder);
     process.start(TARNWELLCTL, arguments);
     process.closeWriteChannel();
+}
+
+CtlRun runCtl(
+    const QStringList &arguments, const QMap<QString, QString> &environment, const QString &folder)
+{
+    QProcess process;
+    startCtl(process, arguments, environment, folder);
     CtlRun run;
     if (!process.waitForFinished(60000)) {
         process.kill();

@@ -4,6 +4,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QMap>
+#include <QProcess>
 #include <QString>
 #include <QStringList>
 
@@ -24,3 +25,6 @@ struct CtlRun
 // not a terminal; in folder, where one is given.
 CtlRun runCtl(const QStringList &arguments, const QMap<QString, QString> &environment,
     const QString &folder = {});
+// The same, started in process and left running, for a test that reads its lines as they come.
+void startCtl(QProcess &process, const QStringList &arguments,
+    const QMap<QString, QString> &environment, const QString &folder = {});

@@ -5,6 +5,8 @@
 #include "fixturetree.h"
 
 #include <QDir>
+#include <QFile>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
 
@@ -18,6 +20,7 @@ private slots:
     void writeChangesExactlyItsBytes_data();
     void writeChangesExactlyItsBytes();
     void testLeavesTheFileAsItWas();
+    void watchTellsEachChangeOfTheWord();
     void listTellsTheCardsApart();
     void cardsAreNamedByAddressOrSlot_data();
     void cardsAreNamedByAddressOrSlot();
@@ -129,6 +132,38 @@ void TestCtlOnFixture::testLeavesTheFileAsItWas()
 
 // What the kernel shows of each device beside the fixture's files: card 0 in slot 3 and bound to
 // a driver, with its own subsystem IDs; card 1 in no slot, with none of those files.
+// watch tells the first word it reads and then each change: the file's word changed twice while
+// it watches gives the three words, in order, and an end once it has told them.
+void TestCtlOnFixture::watchTellsEachChangeOfTheWord()
+{
+    const QString &address = m_cards[0];
+    const qint64 position = m_tree->filePosition(address, 3, 0x10);
+    QProcess watch;
+    startCtl(
+        watch, {"watch", "--json", "0", "10", "--interval", "10", "--count", "3"}, environment());
+    const auto nextValue = [&watch]() -> int {
+        while (!watch.canReadLine())
+            if (!watch.waitForReadyRead(30000))
+                return -1;
+        const QJsonDocument line = QJsonDocument::fromJson(watch.readLine());
+        return line.object().value("offset").toInt() == 0x10
+            ? line.object().value("value").toInt(-1)
+            : -1;
+    };
+    QCOMPARE(nextValue(), int(FixtureTree::patternWord(address, 3, position)));
+    QFile file(m_tree->resourcePath(address, 3));
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    for (const quint16 word : {quint16(0x1234), quint16(0xBEEF)}) {
+        const char bytes[2] = {char(word & 0xFF), char(word >> 8)};
+        QVERIFY(file.seek(position));
+        QCOMPARE(file.write(bytes, 2), qint64(2));
+        QVERIFY(file.flush());
+        QCOMPARE(nextValue(), int(word));
+    }
+    QVERIFY(watch.waitForFinished(30000));
+    QCOMPARE(watch.exitCode(), 0);
+}
+
 void TestCtlOnFixture::placeInSlots()
 {
     auto write = [](const QString &path, const QByteArray &text) {

@@ -59,9 +59,9 @@ std::string driverOf(const std::string &address)
     return target.substr(target.find_last_of('/') + 1);
 }
 
-// The administrator's guide's commands for binding a device to a driver: the override, the current driver's
-// unbind, a probe. An empty override leaves the device to whichever driver matches its IDs.
-// Returns the driver the device is bound to afterwards.
+// The administrator's guide's commands for binding a device to a driver: the override, the current
+// driver's unbind, a probe. An empty override leaves the device to whichever driver matches its
+// IDs. Returns the driver the device is bound to afterwards.
 std::string bindTo(const std::string &address, const std::string &override)
 {
     const std::string folder = devices + address;
@@ -223,8 +223,9 @@ void checkNotViable(Report &report)
 }
 
 // The kernel's remove waits until the holder lets go; the card lets go when asked, also when the
-// program holds it twice. vfio-pci asks again every 10 s; a remove that returns within 8 s, with
-// both handles still open, was let go on the first request, however busy the host.
+// program holds it twice, and a later open reaches the card that came back. vfio-pci asks again
+// every 10 s; a remove that returns within 8 s, with both handles still open, was let go on the
+// first request, however busy the host.
 void checkRemoval(Report &report)
 {
     Card card(rtlVendor, rtlDevice, 1);
@@ -265,6 +266,15 @@ void checkRemoval(Report &report)
         handle->write(rtlMemRegion, 0, 0x1234);
         report.check(contains(handle->takeError(), "gone"), "so does the next write");
     }
+
+    // Back on the bus and bound to vfio-pci again, the card opens anew in the same process, while
+    // the old handles still hold the device that went, and answers.
+    writeFile("/sys/bus/pci/rescan", "1");
+    report.check(bindTo(rtlCard1, "vfio-pci") == "vfio-pci",
+        "card 1 found again by a rescan and bound to vfio-pci");
+    const Card now(rtlVendor, rtlDevice, 1);
+    report.check(now.isOpen() && now.read(rtlIoRegion, 0) != noValue && now.takeError().empty(),
+        "card 1 opened again in the same process, the old handles still open, answers");
 }
 
 // Without interrupt remapping the kernel refuses the group; the reason says what to do.

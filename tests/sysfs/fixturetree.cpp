@@ -156,6 +156,14 @@ QByteArray FixtureTree::fileBytes(const QString &address, int index) const
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+void FixtureTree::setCommand(const QString &address, quint16 command)
+{
+    QFile config(devicePath(address) + QStringLiteral("/config"));
+    const char bytes[2] = {static_cast<char>(command & 0xFF), static_cast<char>(command >> 8)};
+    m_valid = m_valid && config.open(QIODevice::ReadWrite) && config.seek(4)
+        && config.write(bytes, 2) == 2;
+}
+
 QByteArray FixtureTree::enableState(const QString &address) const
 {
     QFile file(devicePath(address) + QStringLiteral("/enable"));

@@ -54,6 +54,8 @@ public:
     // BAR 3 local space 1 of the given kind and 256 bytes, with a start that
     // differs from card to card. Returns BAR 3.
     FixtureBar addPlxCard(const QString &address, FixtureBarKind bar3Kind = FixtureBarKind::Memory);
+    // The device's command register (config bytes 4 and 5), which the tree makes 0.
+    void setCommand(const QString &address, quint16 command);
     // A folder with the PLX IDs whose name is not a PCI address.
     void addStrayEntry(const QString &name);
     // The device's `driver` link, to bus/pci/drivers/<driver> as the kernel

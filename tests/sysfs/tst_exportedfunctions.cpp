@@ -6,6 +6,7 @@
 #include "vordalibrary.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTest>
 #include <unistd.h>
 
@@ -22,6 +23,8 @@ private slots:
     void openThatFailsFillsNoSlotAndSaysWhy_data();
     void openThatFailsFillsNoSlotAndSaysWhy();
     void failedAccessIsToldOnceThroughTakeError();
+    void describedDecodingIsTheCommandRegisters_data();
+    void describedDecodingIsTheCommandRegisters();
     void decodingIsGivenBackByTheDevicesLastClose_data();
     void decodingIsGivenBackByTheDevicesLastClose();
     void openNumbersFromTheLatestCount_data();
@@ -192,6 +195,39 @@ void TestExportedFunctions::failedAccessIsToldOnceThroughTakeError()
     m_library.PLX9052_WriteWord(handle, 3, 0x10, 0);
     QCOMPARE(taken(handle), QStringLiteral("no card is open with handle %1").arg(handle));
     QCOMPARE(taken(handle), "<none>");
+}
+
+// PLX9052_DescribeCard's decoding line: bit 0 of the command register lets I/O through, bit 1
+// memory; no other bit counts.
+void TestExportedFunctions::describedDecodingIsTheCommandRegisters_data()
+{
+    QTest::addColumn<quint16>("command");
+    QTest::addColumn<QString>("decoding");
+    QTest::newRow("nothing on") << quint16(0x0000) << "none";
+    QTest::newRow("I/O alone") << quint16(0x0001) << "io";
+    QTest::newRow("memory alone") << quint16(0x0002) << "memory";
+    QTest::newRow("both") << quint16(0x0003) << "memory io";
+    QTest::newRow("bus master, no decoding") << quint16(0x0004) << "none";
+    QTest::newRow("every other bit, no decoding") << quint16(0xFFFC) << "none";
+    QTest::newRow("memory among every other bit") << quint16(0xFFFE) << "memory";
+}
+
+void TestExportedFunctions::describedDecodingIsTheCommandRegisters()
+{
+    QFETCH(quint16, command);
+    QFETCH(QString, decoding);
+    FixtureTree tree;
+    tree.addPlxCard("0000:02:00.0");
+    tree.setCommand("0000:02:00.0", command);
+    QVERIFY(tree.isValid());
+    useTree(tree);
+
+    QCOMPARE(m_library.PLX9052_CountCards(kPlxVendorId, kPlx9052DeviceId), int16_t(1));
+    const char *text = m_library.PLX9052_DescribeCard(kPlxVendorId, kPlx9052DeviceId, 0);
+    QVERIFY(text);
+    const QStringList lines
+        = QString::fromUtf8(text).split('\n').filter(QRegularExpression("^decoding="));
+    QCOMPARE(lines, QStringList {"decoding=" + decoding});
 }
 
 void TestExportedFunctions::decodingIsGivenBackByTheDevicesLastClose_data()
