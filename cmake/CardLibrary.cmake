@@ -7,7 +7,8 @@ function(tarnwell_card_library target)
     cmake_parse_arguments(PARSE_ARGV 1 ARG "" "DESTINATION" "SOURCES;LIBS")
     get_target_property(version_script plx9052 VERSION_SCRIPT)
     add_library(${target} SHARED ${ARG_SOURCES})
-    target_link_libraries(${target} PRIVATE plx9052 tarnwell_chip vorda_word_rule ${ARG_LIBS})
+    target_link_libraries(${target} PRIVATE plx9052 tarnwell_chip vorda_word_rule vorda_call_guard
+        ${ARG_LIBS})
     target_link_options(${target} PRIVATE "-Wl,--version-script=${version_script}")
     set_target_properties(${target} PROPERTIES
         OUTPUT_NAME vorda

@@ -1,5 +1,6 @@
 // The exported face of the card library for real cards on Linux, found on
 // the kernel's sysfs PCI bus and reached by the methods of methodtable.h.
+#include "callguard.h"
 #include "card.h"
 #include "countedcards.h"
 #include "devicedescription.h"
@@ -12,13 +13,13 @@
 #include "wordrule.h"
 
 #include <cstdio>
-#include <exception>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
 
 namespace {
+
+using vorda::guarded;
 
 SysfsBus deviceBus()
 {
@@ -72,31 +73,6 @@ std::string &takenError()
 {
     static std::string text;
     return text;
-}
-
-// One call at a time: a program may close its cards from another thread
-// (its last-resort close at exit) while a read or write runs, and a close
-// unmaps what the access reads through.
-std::mutex &callLock()
-{
-    static std::mutex lock;
-    return lock;
-}
-
-// Nothing may leave a function of the library, whatever it meets (a failing
-// allocation among them): a failure gives the function's answer for nothing
-// done, with a line on stderr. The call lock is held across the whole call.
-template<typename Result, typename Body> Result guarded(Result nothing, Body &&body) noexcept
-{
-    try {
-        const std::lock_guard lock(callLock());
-        return body();
-    } catch (const std::exception &error) {
-        std::fprintf(stderr, "libvorda: %s\n", error.what());
-    } catch (...) {
-        std::fputs("libvorda: unknown error\n", stderr);
-    }
-    return nothing;
 }
 
 // What PLX9052_DescribeCard last handed out.

@@ -1,4 +1,5 @@
 // The exported face of the simulated card library, with its call trace.
+#include "callguard.h"
 #include "plx9052.h"
 #include "simcards.h"
 
@@ -6,9 +7,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <mutex>
 
 namespace {
+
+using vorda::guarded;
 
 struct FileCloser
 {
@@ -44,27 +46,6 @@ std::FILE *traceFile()
     va_end(arguments);
     std::fputc('\n', file);
     std::fflush(file);
-}
-
-// One call at a time: a program may close its cards from another thread
-// (its last-resort close at exit) while a read or write runs.
-std::mutex &callLock()
-{
-    static std::mutex lock;
-    return lock;
-}
-
-// Nothing may leave a function of the library, whatever it meets: a failure
-// gives the function's answer for nothing done. The call lock is held across
-// the whole call, its trace line included.
-template<typename Result, typename Body> Result guarded(Result nothing, Body &&body) noexcept
-{
-    try {
-        const std::lock_guard lock(callLock());
-        return body();
-    } catch (...) {
-        return nothing;
-    }
 }
 
 } // namespace
