@@ -5,9 +5,10 @@
 #include <cstdint>
 #include <string>
 
-// The card library as the program sees it: the five calls, so that start-up,
-// the commands and shutdown can run against the loaded library or a test's fake,
-// and the optional ones where the library has them.
+// The card library as the program sees it: the five calls every library has
+// and the optional ones of plx9052.h (their defaults are the answers for a
+// library that lacks them), so that start-up, the commands and shutdown can
+// run against the loaded library or a test's fake.
 class CardApi
 {
 public:

@@ -14,7 +14,7 @@ public:
     virtual std::optional<uint16_t> read(uint64_t offset) = 0;
     // False when the write failed; reason() then tells why.
     virtual bool write(uint64_t offset, uint16_t value) = 0;
-    // The reason for the latest failed access; a library that tells none
-    // gives a reason of its own.
+    // The reason for the latest failed access. An access fails only with a
+    // reason, so through a library that tells none every access succeeds.
     virtual std::string reason() const = 0;
 };
