@@ -1,9 +1,13 @@
 // Finding cards: which entries of the device folder count, and their order.
 #include "fixturetree.h"
+#include "idfile.h"
 #include "stderrcapture.h"
 #include "sysfsbus.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
+#include <cerrno>
 
 class TestSysfsBus : public QObject
 {
@@ -13,6 +17,8 @@ private slots:
     void findsDevicesWithTheGivenIdsInAddressOrder_data();
     void findsDevicesWithTheGivenIdsInAddressOrder();
     void missingFolderGivesNoneAndSaysWhy();
+    void idFilesAreReadOneWay_data();
+    void idFilesAreReadOneWay();
 };
 
 void TestSysfsBus::findsDevicesWithTheGivenIdsInAddressOrder_data()
@@ -71,6 +77,40 @@ void TestSysfsBus::missingFolderGivesNoneAndSaysWhy()
         QStringLiteral("libvorda: cannot read %1: No such file or directory\n")
             .arg(folder)
             .toLatin1());
+}
+
+// The one reading of an ID file (vendor, device, the subsystem's, revision) that counting,
+// describing and the group node's reasons share.
+void TestSysfsBus::idFilesAreReadOneWay_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("id"); // -1: none
+    QTest::newRow("as the kernel writes it") << QByteArray("0x10b5\n") << 0x10b5;
+    QTest::newRow("capitals, no newline") << QByteArray("0X9050") << 0x9050;
+    QTest::newRow("without 0x") << QByteArray("10b5\n") << 0x10b5;
+    QTest::newRow("the largest") << QByteArray("0xffff\n") << 0xffff;
+    QTest::newRow("empty") << QByteArray() << -1;
+    QTest::newRow("not hexadecimal") << QByteArray("0xzz\n") << -1;
+    QTest::newRow("more than 16 bits") << QByteArray("0x10000\n") << -1;
+    QTest::newRow("negative") << QByteArray("-0x1\n") << -1;
+    QTest::newRow("more after the number") << QByteArray("0x10b5 0x9050\n") << -1;
+}
+
+void TestSysfsBus::idFilesAreReadOneWay()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(int, id);
+    QTemporaryDir folder;
+    QFile file(folder.filePath("vendor"));
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(text) == text.size());
+    file.close();
+    int error = -1;
+    const std::optional<uint16_t> read = readIdFile(file.fileName().toStdString(), error);
+    QCOMPARE(error, 0);
+    QCOMPARE(read ? int(*read) : -1, id);
+
+    QVERIFY(!readIdFile(folder.filePath("absent").toStdString(), error));
+    QCOMPARE(error, ENOENT);
 }
 
 QTEST_APPLESS_MAIN(TestSysfsBus)

@@ -1,29 +1,21 @@
 #include "sysfsbus.h"
 
+#include "idfile.h"
 #include "report.h"
-#include "textfile.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
 #include <system_error>
 
 namespace {
 
-// An ID file holds "0x10b5\n". One that cannot be read is said on stderr.
+// One that cannot be read is said on stderr.
 bool holdsId(const std::string &device, const std::filesystem::path &file, int32_t id)
 {
-    std::string text;
-    if (const int error = readTextFile(file, text); error != 0) {
+    int error = 0;
+    const std::optional<uint16_t> held = readIdFile(file, error);
+    if (error != 0)
         reportSystemError(device, "cannot read", file, error);
-        return false;
-    }
-    char *end = nullptr;
-    errno = 0;
-    const long value = std::strtol(text.c_str(), &end, 16);
-    if (errno != 0 || end == text.c_str() || (*end != '\0' && *end != '\n'))
-        return false;
-    return value == id;
+    return held && *held == id;
 }
 
 } // namespace

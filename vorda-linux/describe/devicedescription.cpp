@@ -2,6 +2,7 @@
 
 #include "deviceidentity.h"
 #include "devicelink.h"
+#include "idfile.h"
 #include "methodtable.h"
 #include "resourcetable.h"
 #include "textfile.h"
@@ -13,17 +14,11 @@
 
 namespace {
 
-// An ID file's "0x10b5\n" as its number.
-std::optional<unsigned long> idFile(const std::filesystem::path &file)
+// An ID file's number, or nothing.
+std::optional<uint16_t> idFile(const std::filesystem::path &file)
 {
-    std::string text;
-    if (readTextFile(file, text) != 0)
-        return std::nullopt;
-    char *end = nullptr;
-    const unsigned long value = std::strtoul(text.c_str(), &end, 16);
-    if (end == text.c_str() || (*end != '\0' && *end != '\n') || value > 0xFFFF)
-        return std::nullopt;
-    return value;
+    int error = 0;
+    return readIdFile(file, error);
 }
 
 std::string hexDigits(unsigned long value, int width)
@@ -62,12 +57,12 @@ std::string describeDevice(const std::filesystem::path &deviceFolder,
     std::string text = "address=" + address + "\n";
     if (const std::optional<std::string> slot = slotOf(address, slotsFolder))
         text += "slot=" + *slot + "\n";
-    const std::optional<unsigned long> subsystemVendor = idFile(deviceFolder / "subsystem_vendor");
-    const std::optional<unsigned long> subsystemDevice = idFile(deviceFolder / "subsystem_device");
+    const std::optional<uint16_t> subsystemVendor = idFile(deviceFolder / "subsystem_vendor");
+    const std::optional<uint16_t> subsystemDevice = idFile(deviceFolder / "subsystem_device");
     if (subsystemVendor && subsystemDevice)
         text += "subsystem=" + hexDigits(*subsystemVendor, 4) + ":" + hexDigits(*subsystemDevice, 4)
             + "\n";
-    if (const std::optional<unsigned long> revision = idFile(deviceFolder / "revision");
+    if (const std::optional<uint16_t> revision = idFile(deviceFolder / "revision");
         revision && *revision <= 0xFF)
         text += "revision=" + hexDigits(*revision, 2) + "\n";
     if (const AccessMethod *method = methodFor(deviceFolder, methods))

@@ -2,6 +2,7 @@
 
 #include "chip.h"
 #include "devicelink.h"
+#include "idfile.h"
 #include "report.h"
 #include "textfile.h"
 
@@ -27,11 +28,13 @@ std::string attribute(const std::filesystem::path &file)
     return text;
 }
 
-// An ID as sysfs writes it: "0x10b5".
-std::string sysfsId(int32_t id)
+// An ID as "10b5", or "?" where the file holds none.
+std::string idText(const std::optional<uint16_t> &id)
 {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%04x", static_cast<unsigned>(id));
+    if (!id)
+        return "?";
+    char text[8];
+    std::snprintf(text, sizeof text, "%04x", static_cast<unsigned>(*id));
     return text;
 }
 
@@ -104,14 +107,13 @@ std::vector<std::string> groupOutsiders(const std::string &opened,
             continue;
         if (attribute(device / "class").starts_with("0x0604"))
             continue;
-        const std::string vendor = attribute(device / "vendor");
-        const std::string id = attribute(device / "device");
-        if (vendor == sysfsId(cardVendor) && id == sysfsId(cardDevice))
+        int idError = 0;
+        const std::optional<uint16_t> vendor = readIdFile(device / "vendor", idError);
+        const std::optional<uint16_t> id = readIdFile(device / "device", idError);
+        if (vendor == cardVendor && id == cardDevice)
             continue;
-        const auto bare
-            = [](const std::string &hex) { return hex.starts_with("0x") ? hex.substr(2) : hex; };
         const std::string driver = driverOf(device);
-        found.push_back(device.filename().string() + " (" + bare(vendor) + ":" + bare(id)
+        found.push_back(device.filename().string() + " (" + idText(vendor) + ":" + idText(id)
             + (driver.empty() ? std::string() : ", " + driver) + ")");
     }
     std::sort(found.begin(), found.end());

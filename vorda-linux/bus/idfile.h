@@ -1,0 +1,14 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+// The ID a device's ID file (vendor, device, subsystem_vendor, subsystem_device) holds, as the
+// kernel writes it: "0x10b5\n". Nothing for any other text.
+std::optional<uint16_t> parseId(const std::string &text);
+
+// The ID in the file. Nothing when the file cannot be read (error is then its errno) or holds no
+// ID (error 0).
+std::optional<uint16_t> readIdFile(const std::filesystem::path &file, int &error);
