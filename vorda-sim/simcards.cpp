@@ -183,8 +183,11 @@ const char *SimCards::describe(int32_t vendorId, int32_t deviceId, int32_t cardI
     std::snprintf(ids, sizeof ids, "%04x:%04x", identity.subsystemVendorId, identity.subsystemId);
     char revision[8];
     std::snprintf(revision, sizeof revision, "%02x", identity.revision);
-    m_description = "address=sim:" + std::to_string(cardIndex)
-        + "\nmethod=simulated\nsubsystem=" + ids + "\nrevision=" + revision + "\n";
+    // The address in the base the card's number is shown in: card A is sim:A.
+    char address[16];
+    std::snprintf(address, sizeof address, "sim:%X", static_cast<unsigned>(cardIndex));
+    m_description = std::string("address=") + address + "\nmethod=simulated\nsubsystem=" + ids
+        + "\nrevision=" + revision + "\n";
     bool memory = false;
     bool io = false;
     for (int region = 0; region < plx9052::kRegions; ++region) {

@@ -208,7 +208,7 @@ void TestCtlOnSim::commandsSayAndExitAsTold_data()
         << QStringList {"~^sim:0  card 0: .*", "~^sim:1  card 1: .*", "~^sim:2  card 2: .*",
                "~^sim:3  card 3: .*", "~^sim:4  card 4: .*", "~^sim:5  card 5: .*",
                "~^sim:6  card 6: .*", "~^sim:7  card 7: .*", "~^sim:8  card 8: .*",
-               "~^sim:9  card 9: .*", "~^sim:10  card A: .*", "~^sim:11  card B: .*",
+               "~^sim:9  card 9: .*", "~^sim:A  card A: .*", "~^sim:B  card B: .*",
                "~^library: .*"}
         << "";
     QTest::newRow("write, verified") << QStringList {"write", "--verify", "0", "10", "BEEF", "1"}
