@@ -2,38 +2,13 @@
 
 #include "devicelink.h"
 #include "groupnodeaccess.h"
+#include "idfile.h"
 #include "report.h"
-#include "textfile.h"
 
-#include <cstdio>
 #include <sys/stat.h>
 #include <vector>
 
 namespace {
-
-std::string attribute(const std::filesystem::path &file)
-{
-    std::string text;
-    if (readTextFile(file, text) != 0)
-        return {};
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
-        text.pop_back();
-    return text;
-}
-
-std::string sysfsId(int32_t id)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%04x", static_cast<unsigned>(id));
-    return text;
-}
-
-std::string bare(const std::string &id)
-{
-    if (id.empty())
-        return "?";
-    return id.starts_with("0x") ? id.substr(2) : id;
-}
 
 std::string guide()
 {
@@ -102,11 +77,13 @@ std::string deviceRefusal(
     struct stat status;
     if (stat(deviceFolder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
         return "is no device on the bus (" + deviceFolder.native() + ")";
-    const std::string vendor = attribute(deviceFolder / "vendor");
-    const std::string device = attribute(deviceFolder / "device");
-    if (vendor != sysfsId(cards.vendor) || device != sysfsId(cards.device))
-        return "is " + bare(vendor) + ":" + bare(device) + ", not a PLX 9052 card ("
-            + bare(sysfsId(cards.vendor)) + ":" + bare(sysfsId(cards.device))
+    int error = 0;
+    const std::optional<uint16_t> vendor = readIdFile(deviceFolder / "vendor", error);
+    const std::optional<uint16_t> device = readIdFile(deviceFolder / "device", error);
+    if (vendor != cards.vendor || device != cards.device)
+        return "is " + idText(vendor) + ":" + idText(device) + ", not a PLX 9052 card ("
+            + idText(static_cast<uint16_t>(cards.vendor)) + ":"
+            + idText(static_cast<uint16_t>(cards.device))
             + "), and the card broker hands out nothing else";
     if (std::string refusal = driverRefusal(driverOf(deviceFolder), method); !refusal.empty())
         return refusal;

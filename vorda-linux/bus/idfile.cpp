@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 
 std::optional<uint16_t> parseId(const std::string &text)
@@ -25,4 +26,13 @@ std::optional<uint16_t> readIdFile(const std::filesystem::path &file, int &error
     if (error != 0)
         return std::nullopt;
     return parseId(text);
+}
+
+std::string idText(const std::optional<uint16_t> &id)
+{
+    if (!id)
+        return "?";
+    char text[8];
+    std::snprintf(text, sizeof text, "%04x", static_cast<unsigned>(*id));
+    return text;
 }

@@ -12,3 +12,6 @@ std::optional<uint16_t> parseId(const std::string &text);
 // The ID in the file. Nothing when the file cannot be read (error is then its errno) or holds no
 // ID (error 0).
 std::optional<uint16_t> readIdFile(const std::filesystem::path &file, int &error);
+
+// An ID as a message shows it, "10b5", or "?" for none.
+std::string idText(const std::optional<uint16_t> &id);

@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <system_error>
 
 namespace {
@@ -25,16 +24,6 @@ std::string attribute(const std::filesystem::path &file)
         return {};
     while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
         text.pop_back();
-    return text;
-}
-
-// An ID as "10b5", or "?" where the file holds none.
-std::string idText(const std::optional<uint16_t> &id)
-{
-    if (!id)
-        return "?";
-    char text[8];
-    std::snprintf(text, sizeof text, "%04x", static_cast<unsigned>(*id));
     return text;
 }
 
