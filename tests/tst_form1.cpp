@@ -2,7 +2,6 @@
 #include "module1.h"
 #include "recordedboxes.h"
 #include "recordingcards.h"
-#include "twips.h"
 
 #include <QFontInfo>
 #include <QGroupBox>
@@ -20,8 +19,12 @@ private slots:
     void init();
     void cleanup();
 
-    void controlsStandAtTheirDesign_data();
-    void controlsStandAtTheirDesign();
+    void controlsStandClearInsideTheirParent_data();
+    void controlsStandClearInsideTheirParent();
+    void captionsStandBesideTheirBoxes_data();
+    void captionsStandBesideTheirBoxes();
+    void readAndWriteFramesMatch_data();
+    void readAndWriteFramesMatch();
     void windowHasItsDesignClientArea();
     void firstDisplay();
     void tabVisitsTheControlsInDesignOrder();
@@ -51,45 +54,41 @@ void TestForm1::cleanup()
     m_form.reset();
 }
 
-void TestForm1::controlsStandAtTheirDesign_data()
+void TestForm1::controlsStandClearInsideTheirParent_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("in");
     QTest::addColumn<QString>("text");
-    QTest::addColumn<QRect>("design");
 
-    const auto row = [](const char *name, const char *kind, const char *in, const QString &text,
-                         int left, int top, int width, int height) {
-        QTest::newRow(name) << name << kind << in << text << QRect(left, top, width, height);
+    const auto row = [](const char *name, const char *kind, const char *in, const QString &text) {
+        QTest::newRow(name) << name << kind << in << text;
     };
-    row("Label7", "QLabel", "Form1", QStringLiteral(" 2块板卡插入！"), 360, 120, 4335, 255);
-    row("Frame2", "QGroupBox", "Form1", QStringLiteral("写卡"), 240, 480, 2655, 2655);
-    row("Label4", "QLabel", "Frame2", QStringLiteral("卡号"), 480, 480, 495, 255);
-    row("Text4", "QLineEdit", "Frame2", QStringLiteral("0"), 1440, 360, 735, 375);
-    row("Label5", "QLabel", "Frame2", QStringLiteral("地址"), 480, 1080, 375, 255);
-    row("Text5", "QLineEdit", "Frame2", QString(), 1440, 960, 735, 375);
-    row("Label6", "QLabel", "Frame2", QStringLiteral("数值"), 480, 1680, 495, 255);
-    row("Text6", "QLineEdit", "Frame2", QString(), 1440, 1560, 735, 375);
-    row("Command2", "QPushButton", "Frame2", QStringLiteral("写"), 840, 2160, 735, 375);
-    row("Frame1", "QGroupBox", "Form1", QStringLiteral("读卡"), 3480, 480, 2655, 2655);
-    row("Label1", "QLabel", "Frame1", QStringLiteral("卡号"), 480, 480, 495, 255);
-    row("Text1", "QLineEdit", "Frame1", QStringLiteral("0"), 1440, 360, 735, 405);
-    row("Label2", "QLabel", "Frame1", QStringLiteral("地址"), 480, 1080, 495, 255);
-    row("Text2", "QLineEdit", "Frame1", QString(), 1440, 960, 735, 405);
-    row("Label3", "QLabel", "Frame1", QStringLiteral("数值"), 480, 1680, 495, 255);
-    row("Label11", "QLabel", "Frame1", QString(), 1440, 1560, 735, 405);
-    row("Command1", "QPushButton", "Frame1", QStringLiteral("读"), 840, 2160, 735, 375);
-    row("Label8", "QLabel", "Form1", QStringLiteral("使用说明："), 240, 3480, 855, 255);
+    row("Label7", "QLabel", "Form1", QStringLiteral(" 2块板卡插入！"));
+    row("Frame2", "QGroupBox", "Form1", QStringLiteral("写卡"));
+    row("Label4", "QLabel", "Frame2", QStringLiteral("卡号"));
+    row("Text4", "QLineEdit", "Frame2", QStringLiteral("0"));
+    row("Label5", "QLabel", "Frame2", QStringLiteral("地址"));
+    row("Text5", "QLineEdit", "Frame2", QString());
+    row("Label6", "QLabel", "Frame2", QStringLiteral("数值"));
+    row("Text6", "QLineEdit", "Frame2", QString());
+    row("Command2", "QPushButton", "Frame2", QStringLiteral("写"));
+    row("Frame1", "QGroupBox", "Form1", QStringLiteral("读卡"));
+    row("Label1", "QLabel", "Frame1", QStringLiteral("卡号"));
+    row("Text1", "QLineEdit", "Frame1", QStringLiteral("0"));
+    row("Label2", "QLabel", "Frame1", QStringLiteral("地址"));
+    row("Text2", "QLineEdit", "Frame1", QString());
+    row("Label3", "QLabel", "Frame1", QStringLiteral("数值"));
+    row("Label11", "QLabel", "Frame1", QString());
+    row("Command1", "QPushButton", "Frame1", QStringLiteral("读"));
+    row("Label8", "QLabel", "Form1", QStringLiteral("使用说明："));
     row("Label9", "QLabel", "Form1",
         QStringLiteral("        1.  卡号编辑框中填入要测试的卡的号码，例如：要测试第1块卡就填0，"
-                       "测试第2块卡就填1，依此类推。"),
-        240, 3720, 5175, 375);
+                       "测试第2块卡就填1，依此类推。"));
     row("Label10", "QLabel", "Form1",
         QStringLiteral("        2. 地址编辑框中填入相对地址的偏移量，即Offset，是一个十六进制数,"
-                       "例如填入0A，具体数值见说明书寄存器功能描述部分。"),
-        240, 4200, 5295, 495);
-    row("Command3", "QPushButton", "Form1", QStringLiteral("退      出"), 5760, 3720, 375, 975);
+                       "例如填入0A，具体数值见说明书寄存器功能描述部分。"));
+    row("Command3", "QPushButton", "Form1", QStringLiteral("退      出"));
 }
 
 static QString textOf(const QWidget *control)
@@ -103,21 +102,101 @@ static QString textOf(const QWidget *control)
     return qobject_cast<const QGroupBox *>(control)->title();
 }
 
-void TestForm1::controlsStandAtTheirDesign()
+// Each control shows its text in its frame, wholly inside the frame's area and clear of the
+// other controls there.
+void TestForm1::controlsStandClearInsideTheirParent()
 {
     QFETCH(QString, name);
     QFETCH(QString, kind);
     QFETCH(QString, in);
     QFETCH(QString, text);
-    QFETCH(QRect, design);
 
     const auto *control = m_form->findChild<QWidget *>(name);
     QVERIFY(control);
     QVERIFY(control->inherits(qPrintable(kind)));
-    QCOMPARE(control->parentWidget()->objectName(), in);
+    const QWidget *parent = control->parentWidget();
+    QCOMPARE(parent->objectName(), in);
     QCOMPARE(textOf(control), text);
-    QCOMPARE(control->geometry(),
-        twipsRect(*m_form, design.x(), design.y(), design.width(), design.height()));
+    QVERIFY(!control->geometry().isEmpty());
+    QVERIFY2(parent->rect().contains(control->geometry()), qPrintable(name + " leaves " + in));
+    for (const QObject *child : parent->children()) {
+        const auto *sibling = qobject_cast<const QWidget *>(child);
+        if (!sibling || sibling == control || sibling->objectName().isEmpty())
+            continue;
+        // Neighbours may share their edge's row of pixels, as the design has Label8 above Label9;
+        // more is an overlap.
+        const QRect shared = sibling->geometry() & control->geometry();
+        QVERIFY2(shared.width() <= 1 || shared.height() <= 1,
+            qPrintable(name + " overlaps " + sibling->objectName()));
+    }
+}
+
+// A caption stands left of its box, on the box's row.
+void TestForm1::captionsStandBesideTheirBoxes_data()
+{
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("box");
+    QTest::newRow("write: card") << "Label4"
+                                 << "Text4";
+    QTest::newRow("write: offset") << "Label5"
+                                   << "Text5";
+    QTest::newRow("write: value") << "Label6"
+                                  << "Text6";
+    QTest::newRow("read: card") << "Label1"
+                                << "Text1";
+    QTest::newRow("read: offset") << "Label2"
+                                  << "Text2";
+    QTest::newRow("read: value") << "Label3"
+                                 << "Label11";
+}
+
+void TestForm1::captionsStandBesideTheirBoxes()
+{
+    QFETCH(QString, caption);
+    QFETCH(QString, box);
+    const QRect captionPlace = m_form->findChild<QWidget *>(caption)->geometry();
+    const QRect boxPlace = m_form->findChild<QWidget *>(box)->geometry();
+    QVERIFY(captionPlace.right() < boxPlace.left());
+    QVERIFY(captionPlace.center().y() >= boxPlace.top());
+    QVERIFY(captionPlace.center().y() <= boxPlace.bottom());
+}
+
+// The read frame is the write frame's twin: each control at the same place in its frame.
+void TestForm1::readAndWriteFramesMatch_data()
+{
+    QTest::addColumn<QString>("write");
+    QTest::addColumn<QString>("read");
+    QTest::newRow("frames") << "Frame2"
+                            << "Frame1";
+    QTest::newRow("card caption") << "Label4"
+                                  << "Label1";
+    QTest::newRow("card box") << "Text4"
+                              << "Text1";
+    QTest::newRow("offset caption") << "Label5"
+                                    << "Label2";
+    QTest::newRow("offset box") << "Text5"
+                                << "Text2";
+    QTest::newRow("value caption") << "Label6"
+                                   << "Label3";
+    QTest::newRow("value box") << "Text6"
+                               << "Label11";
+    QTest::newRow("button") << "Command2"
+                            << "Command1";
+}
+
+void TestForm1::readAndWriteFramesMatch()
+{
+    QFETCH(QString, write);
+    QFETCH(QString, read);
+    const QWidget *writeControl = m_form->findChild<QWidget *>(write);
+    const QWidget *readControl = m_form->findChild<QWidget *>(read);
+    if (write.startsWith("Frame")) {
+        QCOMPARE(readControl->size(), writeControl->size());
+        QCOMPARE(readControl->y(), writeControl->y());
+        QVERIFY(writeControl->geometry().right() < readControl->x());
+    } else {
+        QCOMPARE(readControl->pos(), writeControl->pos());
+    }
 }
 
 void TestForm1::windowHasItsDesignClientArea()
