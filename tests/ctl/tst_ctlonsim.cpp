@@ -2,21 +2,25 @@
 // output, exit status and reasons; the --json lines through a JSON parser;
 // the memory test on planted faults, and the contents it puts back, also
 // when interrupted half-way.
+#include "chip.h"
 #include "ctlrun.h"
+#include "vordalibrary.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QDir>
+#include <QSet>
 #include <QTemporaryDir>
 
-#include <unistd.h>
 #include <QTest>
+#include <unistd.h>
 
 #include <chrono>
 #include <csignal>
+#include <map>
 #include <thread>
 
 using Environment = QMap<QString, QString>;
@@ -54,11 +58,24 @@ private:
 
 namespace {
 
-// A simulated card's region 3 as the library fills it at start.
+// The simulated library loaded in this process, as a program of its own would load it.
+VordaLibrary &simLibrary()
+{
+    static VordaLibrary library(SIM_LIBRARY_DIR "/libvorda.so");
+    static const bool quiet = (library.announceTo(nullptr, {}), true);
+    Q_UNUSED(quiet);
+    return library;
+}
+
+// A simulated card's word of region 3 at start, as the library gives it: what tarnwellctl shows
+// of that card and offset must be this.
 uint16_t simWord(int card, int offset)
 {
-    const int mark = (card + 1) << 4;
-    return static_cast<uint16_t>((offset ^ mark) | ((offset + 1) ^ mark) << 8);
+    static std::map<int, int32_t> handles;
+    auto [place, opened] = handles.try_emplace(card, 0);
+    if (opened)
+        simLibrary().PLX9052_Open(place->second, kPlxVendorId, kPlx9052DeviceId, card, 0);
+    return static_cast<uint16_t>(simLibrary().PLX9052_ReadWord(place->second, 3, offset));
 }
 
 QString hex4(uint16_t word)
@@ -133,6 +150,15 @@ void checkPutBack(const QList<TraceCall> &calls, int words)
 
 void TestCtlOnSim::initTestCase()
 {
+    // The simulated words tell the cards and the offsets apart, so that a word of the wrong card
+    // or offset shows.
+    QCOMPARE(simLibrary().PLX9052_CountCards(kPlxVendorId, kPlx9052DeviceId), int16_t(2));
+    QSet<uint16_t> card0;
+    for (int offset = 0; offset < 0x100; offset += 2) {
+        card0.insert(simWord(0, offset));
+        QVERIFY(simWord(1, offset) != simWord(0, offset));
+    }
+    QCOMPARE(card0.size(), 0x80);
     QVERIFY(m_folder.isValid());
     m_brokenLibraryFolder = m_folder.filePath("broken");
     QVERIFY(QDir().mkpath(m_brokenLibraryFolder));
@@ -208,8 +234,7 @@ void TestCtlOnSim::commandsSayAndExitAsTold_data()
         << QStringList {"~^sim:0  card 0: .*", "~^sim:1  card 1: .*", "~^sim:2  card 2: .*",
                "~^sim:3  card 3: .*", "~^sim:4  card 4: .*", "~^sim:5  card 5: .*",
                "~^sim:6  card 6: .*", "~^sim:7  card 7: .*", "~^sim:8  card 8: .*",
-               "~^sim:9  card 9: .*", "~^sim:A  card A: .*", "~^sim:B  card B: .*",
-               "~^library: .*"}
+               "~^sim:9  card 9: .*", "~^sim:A  card A: .*", "~^sim:B  card B: .*", "~^library: .*"}
         << "";
     QTest::newRow("write, verified") << QStringList {"write", "--verify", "0", "10", "BEEF", "1"}
                                      << simCards() << 0 << QStringList {} << "";
@@ -265,8 +290,7 @@ void TestCtlOnSim::commandsSayAndExitAsTold_data()
         << QStringList {} << "Cannot load the card library @BROKEN@/libvorda.so";
     QTest::newRow("a library of the five functions alone: list")
         << QStringList {"list"} << Environment {{"LD_LIBRARY_PATH", "@FIVE@"}} << 0
-        << QStringList {"card 0: the card library describes no card", "library: @FIVE-FILE@"}
-        << "";
+        << QStringList {"card 0: the card library describes no card", "library: @FIVE-FILE@"} << "";
     QTest::newRow("a library of the five functions alone: read, the window's range")
         << QStringList {"read", "0", "FE"} << Environment {{"LD_LIBRARY_PATH", "@FIVE@"}} << 0
         << QStringList {"1234"} << "";
