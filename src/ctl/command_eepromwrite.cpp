@@ -42,24 +42,43 @@ std::optional<std::string> saveBackup(
     return std::nullopt;
 }
 
-// What the EEPROM holds after a write that did not finish, in words.
+// What the EEPROM holds after a write that did not finish, in words: of
+// the words that were to change, which hold the file's, which the old
+// image's, and which neither; and any other word that changed.
 std::string nowHolds(const EepromWriteOutcome &outcome, const EepromWords &image,
     const EepromWords &old, const std::string &file, const std::string &backup)
 {
     if (outcome.readBack) {
-        const std::vector<int> fromImage = differingWords(*outcome.readBack, image);
-        const std::vector<int> fromOld = differingWords(*outcome.readBack, old);
-        if (fromImage.empty())
+        const EepromWords &now = *outcome.readBack;
+        std::vector<int> written;
+        std::vector<int> unchanged;
+        std::vector<int> neither;
+        for (std::size_t word = 0; word < now.size(); ++word) {
+            const bool toChange = old[word] != image[word];
+            if (toChange && now[word] == image[word])
+                written.push_back(static_cast<int>(word));
+            if (toChange && now[word] == old[word])
+                unchanged.push_back(static_cast<int>(word));
+            if (now[word] != image[word] && now[word] != old[word])
+                neither.push_back(static_cast<int>(word));
+        }
+        if (neither.empty() && unchanged.empty())
             return "read back, the EEPROM holds " + file + " all the same";
-        if (fromOld.empty())
+        if (neither.empty() && written.empty())
             return "read back, the EEPROM still holds the old image (" + backup + ")";
-        return "read back, the EEPROM holds " + file + "'s " + wordList(fromOld)
-            + " and the old image elsewhere: it is neither, and the card may load wrong "
-              "registers at its next reset";
+        std::string holds = "read back, the EEPROM holds";
+        if (!written.empty())
+            holds += " " + file + "'s " + wordList(written) + ";";
+        if (!unchanged.empty())
+            holds += " the old image's " + wordList(unchanged) + ", which were to change;";
+        if (!neither.empty())
+            holds += " in " + wordList(neither) + " neither the file's nor the old image's;";
+        return holds + " the card may load wrong registers at its next reset";
     }
     std::string holds = "the EEPROM could not be read back; ";
     holds += outcome.written.empty() ? std::string("no word was written")
-                                     : wordList(outcome.written) + " hold " + file + "'s";
+                                     : wordList(outcome.written)
+            + (outcome.written.size() == 1 ? " holds " : " hold ") + file + "'s";
     if (outcome.failedWord)
         holds += ", " + wordList({*outcome.failedWord}) + " is unknown";
     return holds + ", and the others the old image";

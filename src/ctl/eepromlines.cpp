@@ -5,6 +5,7 @@
 #include "numbers.h"
 #include "registerlines.h"
 
+#include <algorithm>
 #include <cstdio>
 
 void printImage(Output &output, const EepromWords &words, int32_t vendorId, int32_t deviceId)
@@ -22,6 +23,11 @@ void printImage(Output &output, const EepromWords &words, int32_t vendorId, int3
         for (std::size_t word = 0; word < words.size(); ++word)
             output.print(hexText(word, 2) + "  " + hexText(words[word], 4) + "  "
                 + wordMeaning(static_cast<int>(word)));
+        if (std::all_of(words.begin(), words.end(), [](uint16_t w) { return w == 0xFFFF; })) {
+            // A blank part loads nothing: its words decoded would say nothing true.
+            printFindings(output, imageFindings(words, vendorId, deviceId));
+            return;
+        }
         char identity[160];
         std::snprintf(identity, sizeof identity,
             "the image gives the card: IDs %04X:%04X, class %06X, revision %02X, subsystem "

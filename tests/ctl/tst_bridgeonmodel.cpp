@@ -6,6 +6,7 @@
 #include "bridgeread.h"
 #include "cntrlpins.h"
 #include "eepromimage.h"
+#include "eepromtransfer.h"
 #include "findings.h"
 #include "microwire.h"
 #include "plx9052model.h"
@@ -34,10 +35,13 @@ CardConfig card(EepromFitting fitting = EepromFitting::Fitted)
 class ChipPort final : public RegisterPort
 {
 public:
-    ChipPort(Chip &chip, int region, bool wordsOnly = false)
+    // silent: an access nothing answers reads all ones and is no failure,
+    // as a PCI read of nothing through a library that tells no reason.
+    ChipPort(Chip &chip, int region, bool wordsOnly = false, bool silent = false)
         : m_chip(chip)
         , m_region(region)
         , m_wordsOnly(wordsOnly)
+        , m_silent(silent)
     { }
 
     std::optional<uint32_t> read32(uint32_t offset) override
@@ -75,14 +79,15 @@ private:
         elapsedNs += 1000;
         const bool answered = write ? m_chip.write(m_region, offset, width, value)
                                     : m_chip.read(m_region, offset, width, value);
-        if (!answered)
+        if (!answered && !m_silent)
             return std::nullopt;
-        return value;
+        return answered || write ? value : 0xFFFFFFFF >> (32 - 8 * width);
     }
 
     Chip &m_chip;
     int m_region;
     bool m_wordsOnly;
+    bool m_silent;
 };
 
 QStringList codes(const std::vector<Finding> &findings)
@@ -114,6 +119,7 @@ private slots:
     void eepromReadsAndWritesWordForWord();
     void anAbsentEepromDoesNotAnswer();
     void aReloadBringsTheRegistersBack();
+    void aCardThatAnswersNothingIsNoEepromData();
 };
 
 void TestBridgeOnModel::plantedFaultsAreFound_data()
@@ -244,6 +250,24 @@ void TestBridgeOnModel::aReloadBringsTheRegistersBack()
     QVERIFY(port.write16(CNTRL + 2, uint16_t(*upper | cntrl::kReload >> 16)));
     QVERIFY(port.write16(CNTRL + 2, *upper));
     QCOMPARE(port.read32(lasBase(1)), std::optional<uint32_t>(base::kEnable));
+}
+
+// A card that stops answering in the middle of a read gives all ones with no
+// reason: the read stops there, with a reason, and gives no word of FFFF.
+void TestBridgeOnModel::aCardThatAnswersNothingIsNoEepromData()
+{
+    CardConfig config = card();
+    config.faults.stopsAnsweringAt = 3000;
+    Chip chip(config);
+    ChipPort port(chip, 0, false, true);
+    CntrlPins pins(port);
+    Microwire wire(pins, modelClock(port));
+    const EepromContents contents = readEeprom(wire);
+    QVERIFY(!contents.words);
+    QVERIFY(!contents.absent);
+    QVERIFY2(
+        contents.error.find("CNTRL reads FFFFFFFF: the card answers nothing") != std::string::npos,
+        contents.error.c_str());
 }
 
 QTEST_APPLESS_MAIN(TestBridgeOnModel)

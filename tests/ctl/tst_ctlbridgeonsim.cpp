@@ -159,9 +159,10 @@ void TestCtlBridgeOnSim::aWriteThatFailsHalfWaySaysWhatTheEepromHolds()
     const QStringList out = write.outLines();
     QCOMPARE(out.size(), 3);
     QCOMPARE(out[0], "backup of the EEPROM's image: " + backups[0]);
-    QVERIFY2(QRegularExpression("^ERROR: the write did not finish; the EEPROM could not be read "
-                                "back; words? (30(, 3[1-7])*( and 3[1-7])? hold changed.txt's, )?"
-                                "word 3[0-7] is unknown, and the others the old image$")
+    QVERIFY2(QRegularExpression(
+                 "^ERROR: the write did not finish; the EEPROM could not be read "
+                 "back; ((word 30 holds|words 30(, 3[1-7])*( and 3[1-7]) hold) changed.txt's, )?"
+                 "word 3[0-7] is unknown, and the others the old image$")
                  .match(out[1])
                  .hasMatch(),
         qPrintable(out[1]));

@@ -21,10 +21,20 @@ constexpr uint16_t kNeverWritten
 
 } // namespace
 
+std::optional<uint16_t> CntrlPins::upperHalf()
+{
+    const std::optional<uint16_t> value = m_port.read16(kUpper);
+    if (value && *value == 0xFFFF) {
+        m_reason = "CNTRL reads FFFFFFFF: the card answers nothing";
+        return std::nullopt;
+    }
+    return value;
+}
+
 bool CntrlPins::drive(bool chipSelect, bool clock, bool dataIn)
 {
     if (!m_kept) {
-        const std::optional<uint16_t> now = m_port.read16(kUpper);
+        const std::optional<uint16_t> now = upperHalf();
         if (!now)
             return false;
         m_kept = static_cast<uint16_t>(*now & ~(kPins | kNeverWritten));
@@ -36,12 +46,12 @@ bool CntrlPins::drive(bool chipSelect, bool clock, bool dataIn)
         value |= upper(cntrl::kEepromClock);
     if (dataIn)
         value |= upper(cntrl::kEepromDataIn);
-    return m_port.write16(kUpper, value) && m_port.read16(kUpper);
+    return m_port.write16(kUpper, value) && upperHalf();
 }
 
 std::optional<bool> CntrlPins::dataOut()
 {
-    const std::optional<uint16_t> now = m_port.read16(kUpper);
+    const std::optional<uint16_t> now = upperHalf();
     if (!now)
         return std::nullopt;
     return (*now & upper(cntrl::kEepromDataOut)) != 0;

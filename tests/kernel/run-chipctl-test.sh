@@ -1,0 +1,58 @@
+#!/bin/bash
+# Boots a Debian kernel under QEMU (software emulation) with an Intel IOMMU and five model PLX
+# 9052 cards, each served by a cardserver through QEMU's vfio-user-pci client, and runs
+# tarnwellctl's bridge commands there (guest/chipctl.sh): regs, eeprom read, verify, write and
+# reload, and irq, on a card bound to vfio-pci and on one reached through its resource files;
+# each of the bridge faults a bench meets planted through the EEPROM, found, and put right; a
+# stuck interrupt, a blank EEPROM and a card that stops answering in the middle of a write.
+# Passes when the guest's steps all did what they must and every card server ended cleanly.
+#
+# Usage: run-chipctl-test.sh TARNWELLCTL LIBVORDA
+# Exits 0 on pass, 1 on failure, 77 when QEMU with vfio-user-pci, the card server, the kernel, its
+# VFIO modules or busybox is missing.
+set -euo pipefail
+# shellcheck source=tests/kernel/bootlib.sh
+source "$(dirname "$0")/bootlib.sh"
+# shellcheck source=tests/kernel/modelcards.sh
+source "$(dirname "$0")/modelcards.sh"
+
+[[ $# -eq 2 && -x $1 && -f $2 ]] || fail "usage: $0 TARNWELLCTL LIBVORDA"
+tarnwellctl=$(realpath "$1")
+library=$(realpath "$2")
+findBootTools
+findModelTools
+startWork chipctltest
+trap 'stopModelCards; rm -rf "$work"' EXIT
+
+startModelCard "$work/vfio"
+startModelCard "$work/files"
+startModelCard "$work/stuck" --interrupt-stuck
+startModelCard "$work/blank" --eeprom blank
+# Enough accesses for the backup's read and the first words' writes.
+startModelCard "$work/cut" --stops-answering-at 14000
+
+guestRoot chipctl.sh
+# tarnwellctl finds the real library from its own folder, as in the build and install trees.
+toLibrary=$(realpath --relative-to="$(dirname "$tarnwellctl")" "$(dirname "$library")")
+mkdir -p "$root/opt/bin" "$root/opt/bin/$toLibrary"
+cp "$tarnwellctl" "$root/opt/bin/tarnwellctl"
+cp "$library" "$root/opt/bin/$toLibrary/libvorda.so"
+copyLibraries "$tarnwellctl"
+copyModules vfio_iommu_type1 vfio-pci
+guestSettings vfio=0000:00:03.0 files=0000:00:04.0 stuck=0000:00:05.0 blank=0000:00:06.0 \
+    cut=0000:00:07.0
+packGuestRoot
+
+# shellcheck disable=SC2046 # the devices' words
+boot chipctl --append intel_iommu=on -M q35,kernel-irqchip=split \
+    -device intel-iommu,intremap=on,caching-mode=on \
+    $(modelCardDevice "$work/vfio" addr=0x03) $(modelCardDevice "$work/files" addr=0x04) \
+    $(modelCardDevice "$work/stuck" addr=0x05) $(modelCardDevice "$work/blank" addr=0x06) \
+    $(modelCardDevice "$work/cut" addr=0x07) &
+booted=$!
+# Not a bare wait: the card servers are this shell's children too.
+wait "$booted"
+judge chipctl "CHIPCTLTEST PASS"
+check "every card server ended by itself, status 0, when its QEMU went" waitModelCards
+((${#modelCardFailures[@]} == 0)) || printf '%s\n' "${modelCardFailures[@]}"
+finish "tarnwellctl's bridge commands on model cards"
