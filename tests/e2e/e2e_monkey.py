@@ -14,7 +14,7 @@ import sys
 import tempfile
 
 import xsession
-from xsession import CONTROLS, Failure, Tarnwell, XSession, wait_for
+from xsession import CONTROLS, PATIENCE, Failure, Tarnwell, XSession, wait_for
 
 # X keysyms; none that the window manager or the X server takes for itself.
 CHARACTERS = (list("0123456789abcdefABCDEF") * 3 + list("ghxyzGHXYZ")
@@ -107,6 +107,31 @@ def check_calls(lines):
     return counts
 
 
+def dismiss_boxes(session, program):
+    """Every information box closed with Return, the window active again."""
+    boxes = program.boxes()
+    while boxes and program.process.poll() is None:
+        # A box may be gone between the listing and the key (BadWindow):
+        # the listing again says whether any is left.
+        session.run(["xdotool", "windowactivate", "--sync", boxes[0], "key", "Return"],
+                    check=False)
+        boxes = program.boxes()
+        if not boxes:
+            session.xdotool("windowactivate", "--sync", program.window)
+
+
+def click_exit(session, program):
+    """Exit clicked until the program ends: keys sent last may bring up an
+    information box only after the last look for one on a busy machine, and
+    while a box is open the window takes no click."""
+    for _ in range(5):
+        program.click("Command3")
+        if wait_for("the program to end or a box to come", lambda: program.process.poll() is not None
+                    or program.boxes(), PATIENCE) and program.process.poll() is not None:
+            return
+        dismiss_boxes(session, program)
+
+
 def finish_run(program):
     """A run ends through Exit: status 0 and its trace judged."""
     status = program.wait_exit()
@@ -145,22 +170,14 @@ def main():
                 wait_for("a card call or an information box after " + " ".join(batch[-12:]),
                          lambda: program.process.poll() is not None
                          or len(program.trace()) > calls or program.boxes())
-            boxes = program.boxes()
-            while boxes and program.process.poll() is None:
-                # A box may be gone between the listing and the key (BadWindow):
-                # the listing again says whether any is left.
-                session.run(["xdotool", "windowactivate", "--sync", boxes[0], "key", "Return"],
-                            check=False)
-                boxes = program.boxes()
-                if not boxes:
-                    session.xdotool("windowactivate", "--sync", program.window)
+            dismiss_boxes(session, program)
             if program.process.poll() is not None:
                 # Tab can reach Exit and a blank press it: a fresh start goes on.
                 for call, n in finish_run(program).items():
                     totals[call] += n
                 program = None
         if program is not None:
-            program.click("Command3")
+            click_exit(session, program)
             for call, n in finish_run(program).items():
                 totals[call] += n
         program = None
