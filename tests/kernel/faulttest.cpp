@@ -3,9 +3,11 @@
 // and a verdict line ("FAULTTEST PASS") on the console, which the driver script reads.
 //
 // Usage: faulttest removal MAC            the rtl8139 at 0000:00:03.0 removed and found again
-//        faulttest hotplug OLDMAC NEWMAC  the rtl8139 in the hot-plug slot replaced by another
+//        faulttest hotplug OLDMAC NEWMAC  the model card in the hot-plug slot replaced by another,
+//                                         each card's RAM starting with its MAC's six bytes
 //        faulttest driver                 the built-in nvme driver claims an open NVMe controller
-//        faulttest lockdown MAC           the kernel is locked down (lockdown=integrity)
+//        faulttest lockdown               the kernel is locked down (lockdown=integrity), a model
+//                                         card at 0000:00:03.0
 // In the hot-plug run the guest asks the host for each step with a console line
 // ("KERNELTEST HOTPLUG UNPLUG", then "KERNELTEST HOTPLUG PLUG"), and sees it done in sysfs: the
 // host takes the next step only when asked, so each state the guest waits for stays until it has
@@ -14,6 +16,7 @@
 #include "guestcheck.h"
 #include "guestdevices.h"
 
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -34,6 +37,22 @@ constexpr uint16_t nvmeVersionLow = 0x0400;
 constexpr int32_t nvmeMaskSetOffset = 0x0C;
 
 const std::string devices = "/sys/bus/pci/devices/";
+
+// What a card of a run is: its IDs, the regions its memory and I/O BARs are, and the regions that
+// read its six identifying bytes (an rtl8139's station address through both of its BARs, a model
+// card's first six bytes of RAM through its local space 1).
+struct CardKind
+{
+    int32_t vendor;
+    int32_t device;
+    int32_t memoryRegion;
+    int32_t ioRegion;
+    std::array<int32_t, 2> identityRegions;
+    size_t identityPaths;
+};
+constexpr CardKind rtl8139 {
+    rtlVendor, rtlDevice, rtlMemRegion, rtlIoRegion, {rtlIoRegion, rtlMemRegion}, 2};
+constexpr CardKind modelCard {0x10B5, 0x9050, 0, 1, {3, 3}, 1};
 const std::string slotDevice = "0000:00:03.0";
 const std::string hotplugDevice = "0000:01:00.0";
 const std::string nvmeDeviceName = "0000:00:05.0";
@@ -149,9 +168,11 @@ void checkRefusedWrite(Report &report, const Card &card, int32_t region, int32_t
         what + ": the write's reason says \"" + reasonStart + "\"");
 }
 
-void checkStationAddress(Report &report, const Card &card, const Mac &mac, const std::string &what)
+void checkStationAddress(
+    Report &report, const CardKind &kind, const Card &card, const Mac &mac, const std::string &what)
 {
-    for (int32_t region : {rtlIoRegion, rtlMemRegion}) {
+    for (size_t path = 0; path < kind.identityPaths; ++path) {
+        const int32_t region = kind.identityRegions[path];
         for (size_t offset = 0; offset < mac.size(); offset += 2)
             report.checkWord(card.read(region, static_cast<int32_t>(offset)), macWord(mac, offset),
                 what + ": station address, region " + std::to_string(region) + " offset "
@@ -167,20 +188,23 @@ std::string gone(const std::string &device)
 
 // After the old card left the bus and a card came at its address: the old handle reaches
 // nothing, the new card reads as itself, and the old handle's close leaves its `enable` alone.
-void checkOldHandleAgainstNewCard(Report &report, Card &old, const std::string &device,
-    const Mac &newMac, const std::string &what)
+void checkOldHandleAgainstNewCard(Report &report, const CardKind &kind, Card &old,
+    const std::string &device, const Mac &newMac, const std::string &what)
 {
-    checkRefusedRead(report, old, rtlMemRegion, 0, gone(device), what + ", old handle, memory");
-    checkRefusedRead(report, old, rtlIoRegion, 0, gone(device), what + ", old handle, I/O");
-    checkRefusedWrite(report, old, rtlMemRegion, 0, macWord(newMac, 0) ^ 0x5AA5, gone(device),
+    const int32_t identity = kind.identityRegions[0];
+    checkRefusedRead(
+        report, old, kind.memoryRegion, 0, gone(device), what + ", old handle, memory");
+    checkRefusedRead(report, old, kind.ioRegion, 0, gone(device), what + ", old handle, I/O");
+    checkRefusedWrite(report, old, identity, 0, macWord(newMac, 0) ^ 0x5AA5, gone(device),
         what + ", old handle, memory");
-    checkRefusedWrite(report, old, rtlIoRegion, 2, macWord(newMac, 2) ^ 0x3CC3, gone(device),
+    checkRefusedWrite(report, old, kind.ioRegion, 2, macWord(newMac, 2) ^ 0x3CC3, gone(device),
         what + ", old handle, I/O");
 
-    report.check(PLX9052_CountCards(rtlVendor, rtlDevice) >= 1, what + ": counted again");
-    Card now(rtlVendor, rtlDevice, 0);
+    report.check(PLX9052_CountCards(kind.vendor, kind.device) >= 1, what + ": counted again");
+    Card now(kind.vendor, kind.device, 0);
     report.check(now.isOpen(), what + ": the card now there opens");
-    checkStationAddress(report, now, newMac, what + ", new handle (the old writes did not land)");
+    checkStationAddress(
+        report, kind, now, newMac, what + ", new handle (the old writes did not land)");
 
     // As a driver's enable would: the count above 0 that a wrong close would take back.
     const std::string enable = devices + device + "/enable";
@@ -191,7 +215,7 @@ void checkOldHandleAgainstNewCard(Report &report, Card &old, const std::string &
     report.check(readFile(enable) == before,
         what + ": the old handle's close left the card now there's enable at " + before + " (now "
             + readFile(enable) + ")");
-    report.checkWord(now.read(rtlMemRegion, 0), macWord(newMac, 0),
+    report.checkWord(now.read(identity, 0), macWord(newMac, 0),
         what + ": the new handle still reads through memory after the old close");
 }
 
@@ -202,7 +226,7 @@ int removal(const Mac &mac)
     report.check(PLX9052_CountCards(rtlVendor, rtlDevice) == 2, "two rtl8139 counted");
     Card old(rtlVendor, rtlDevice, 0);
     report.check(old.isOpen(), "card 0 opens");
-    checkStationAddress(report, old, mac, "before removal");
+    checkStationAddress(report, rtl8139, old, mac, "before removal");
     const std::string before = bars(slotDevice);
 
     writeFile(devices + slotDevice + "/remove", "1");
@@ -216,7 +240,7 @@ int removal(const Mac &mac)
     const std::string after = bars(slotDevice);
     std::printf("BARs before the removal:\n%s\nafter the rescan:\n%s\n(%s)\n", before.c_str(),
         after.c_str(), before == after ? "the same" : "moved");
-    checkOldHandleAgainstNewCard(report, old, slotDevice, mac, "rescanned");
+    checkOldHandleAgainstNewCard(report, rtl8139, old, slotDevice, mac, "rescanned");
     return report.verdict();
 }
 
@@ -224,22 +248,23 @@ int hotplug(const Mac &oldMac, const Mac &newMac)
 {
     Report report("FAULTTEST");
     turnDecodingOff(hotplugDevice);
-    report.check(PLX9052_CountCards(rtlVendor, rtlDevice) == 1, "one rtl8139 counted");
-    Card old(rtlVendor, rtlDevice, 0);
+    report.check(PLX9052_CountCards(modelCard.vendor, modelCard.device) == 1, "one card counted");
+    Card old(modelCard.vendor, modelCard.device, 0);
     report.check(old.isOpen(), "the card in the slot opens");
-    checkStationAddress(report, old, oldMac, "before the unplug");
+    checkStationAddress(report, modelCard, old, oldMac, "before the unplug");
     const std::string before = bars(hotplugDevice);
 
     std::printf("KERNELTEST HOTPLUG UNPLUG\n");
     report.check(waitFor(devices + hotplugDevice, false), "the card left the slot (device_del)");
-    checkRefusedRead(report, old, rtlMemRegion, 0, gone(hotplugDevice), "unplugged, memory");
+    checkRefusedRead(
+        report, old, modelCard.memoryRegion, 0, gone(hotplugDevice), "unplugged, memory");
     std::printf("KERNELTEST HOTPLUG PLUG\n");
     report.check(
         waitFor(devices + hotplugDevice, true), "another card came into the slot (device_add)");
     const std::string after = bars(hotplugDevice);
     std::printf("BARs of the card before:\n%s\nof the one now there:\n%s\n(%s)\n", before.c_str(),
         after.c_str(), before == after ? "the same" : "moved");
-    checkOldHandleAgainstNewCard(report, old, hotplugDevice, newMac, "replaced");
+    checkOldHandleAgainstNewCard(report, modelCard, old, hotplugDevice, newMac, "replaced");
     return report.verdict();
 }
 
@@ -269,28 +294,32 @@ int driver()
     return report.verdict();
 }
 
-int lockdown(const Mac &mac)
+// The model card's LAS1RR, which its EEPROM loads: 4 KiB of memory, in region 0 and region 1.
+constexpr int32_t rangeOffset = 0x04;
+constexpr uint16_t rangeLow = 0xF000;
+
+int lockdown()
 {
     Report report("FAULTTEST");
     const std::string mode = readFile("/sys/kernel/security/lockdown");
     std::printf("lockdown: %s\n", mode.c_str());
     report.check(mode.find("[integrity]") != std::string::npos, "the kernel is locked down");
-    Card card(rtlVendor, rtlDevice, 0);
+    Card card(modelCard.vendor, modelCard.device, 0);
     report.check(card.isOpen(), "card 0 opens under lockdown");
-    for (size_t offset = 0; offset < mac.size(); offset += 2)
-        report.checkWord(card.read(rtlIoRegion, static_cast<int32_t>(offset)), macWord(mac, offset),
-            "I/O read of the station address at " + std::to_string(offset));
+    report.checkWord(
+        card.read(modelCard.ioRegion, rangeOffset), rangeLow, "I/O read of LAS1RR's low half");
     report.check(card.takeError().empty(), "no reason after I/O reads");
 
     const std::string forbids
         = slotDevice + ": kernel lockdown (lockdown=integrity on the kernel command line) forbids ";
-    checkRefusedRead(report, card, rtlMemRegion, 0, forbids + "reading BAR 1", "memory read");
+    checkRefusedRead(report, card, modelCard.memoryRegion, rangeOffset, forbids + "reading BAR 0",
+        "memory read");
+    checkRefusedWrite(report, card, modelCard.memoryRegion, rangeOffset, 0,
+        forbids + "writing BAR 0", "memory write");
     checkRefusedWrite(
-        report, card, rtlMemRegion, 0, 0x1234, forbids + "writing BAR 1", "memory write");
-    checkRefusedWrite(report, card, rtlIoRegion, 0, macWord(mac, 0) ^ 0x5AA5,
-        forbids + "writing BAR 0", "I/O write");
-    report.checkWord(
-        card.read(rtlIoRegion, 0), macWord(mac, 0), "the refused I/O write changed nothing");
+        report, card, modelCard.ioRegion, rangeOffset, 0, forbids + "writing BAR 1", "I/O write");
+    report.checkWord(card.read(modelCard.ioRegion, rangeOffset), rangeLow,
+        "the refused I/O write changed nothing");
     return report.verdict();
 }
 
@@ -308,9 +337,9 @@ int main(int argc, char **argv)
         return hotplug(first, second);
     if (mode == "driver" && argc == 2)
         return driver();
-    if (mode == "lockdown" && argc == 3 && parseMac(argv[2], first))
-        return lockdown(first);
+    if (mode == "lockdown" && argc == 2)
+        return lockdown();
     std::printf("FAULTTEST FAIL: usage: faulttest removal MAC | hotplug OLDMAC NEWMAC | driver | "
-                "lockdown MAC\n");
+                "lockdown\n");
     return EXIT_FAILURE;
 }

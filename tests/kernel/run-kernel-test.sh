@@ -3,11 +3,13 @@
 # real card library in it:
 #   seabios, qboot  the stand-in set (bootlib.sh), once under each firmware: kerneltest, then
 #                   faulttest's removal of card 0 (sysfs remove, then rescan)
-#   hotplug         an rtl8139 in a PCIe hot-plug slot, which the host replaces through QEMU's
-#                   monitor (device_del, then device_add of another), each step when the guest
-#                   asks for it, and an NVMe controller that the built-in nvme driver claims
-#                   while it is open
-#   lockdown        one rtl8139, the kernel booted with lockdown=integrity
+#   hotplug         a model card (modelcards.sh) in a PCIe hot-plug slot, which the host replaces
+#                   through QEMU's monitor (device_del, then device_add of another, whose server
+#                   waits from the start), each step when the guest asks for it; each card's RAM
+#                   starts with six bytes of its own. And an NVMe controller that the built-in
+#                   nvme driver claims while it is open: a stand-in, since no driver claims the
+#                   chip
+#   lockdown        one model card, the kernel booted with lockdown=integrity
 # Passes when every guest program prints its pass verdict, the firmware left the devices as the
 # run means to test them, and the ivshmem host file changed in exactly the bytes the guest wrote.
 # The udev rule's settings and command are applied, as udev would, to the TPCI200 carrier with
@@ -16,15 +18,22 @@
 # Usage: run-kernel-test.sh KERNELTEST FAULTTEST UDEVRULE
 # Exits 0 on pass, 1 on failure, 77 when QEMU, the kernel or busybox is missing.
 # KERNEL, QEMU, BUSYBOX and QBOOT override where those are looked for.
+# The boots with model cards need QEMU with vfio-user-pci and the card server too (77 without),
+# which TARNWELL_VFIO_USER_QEMU and TARNWELL_CARD_SERVER name; the others run the machine's QEMU.
 set -euo pipefail
 # shellcheck source=tests/kernel/bootlib.sh
 source "$(dirname "$0")/bootlib.sh"
+# shellcheck source=tests/kernel/modelcards.sh
+source "$(dirname "$0")/modelcards.sh"
 
 [[ $# -eq 3 && -x $1 && -x $2 && -r $3 ]] || fail "usage: $0 KERNELTEST FAULTTEST UDEVRULE"
 rule=$3
 findBootTools
+machineQemu=$qemu
+findModelTools
 findQboot
 startWork kerneltest
+trap 'stopModelCards; rm -rf "$work"' EXIT
 
 # The rule's ATTR{...}="..." settings and its RUN+="/bin/sh -c '...'" command, for the carrier.
 carrier=/sys/bus/pci/devices/0000:00:06.0
@@ -70,7 +79,7 @@ hotplugHost() {
             qmpAwait DEVICE_DELETED || return 0
             ;;
         *"KERNELTEST HOTPLUG PLUG"*)
-            qmpSend '{"execute": "device_add", "arguments": {"driver": "rtl8139", "id": "hotcard2", "bus": "hotport", "mac": "'"$hotMacNew"'"}}'
+            qmpSend '{"execute": "device_add", "arguments": {"driver": "vfio-user-pci", "id": "hotcard2", "bus": "hotport", "rombar": 0, "socket": {"type": "unix", "path": "'"$work/hotnew"'"}}}'
             qmpAwait '"return"' || return 0
             ;;
         esac
@@ -98,20 +107,41 @@ layoutIs() {
     esac
 }
 
+# macRam FILE MAC: 4 KiB of RAM for a model card, its first six bytes the MAC's.
+macRam() {
+    local byte
+    for byte in ${2//:/ }; do printf "\\x$byte"; done >"$1"
+    head -c $((4096 - 6)) /dev/zero >>"$1"
+}
+macRam "$work/hotold.ram" "$hotMacOld"
+macRam "$work/hotnew.ram" "$hotMacNew"
+startModelCard "$work/hotold" --ram-file "$work/hotold.ram"
+startModelCard "$work/hotnew" --ram-file "$work/hotnew.ram"
+startModelCard "$work/lockdown"
+
 mkfifo "$work/qmp.in" "$work/qmp.out"
+# shellcheck disable=SC2046 # the devices' words
 boot hotplug --host hotplugHost -M q35 \
     -chardev "pipe,id=qmp,path=$work/qmp" -mon chardev=qmp,mode=control \
     -device pcie-root-port,id=hotport,chassis=1,addr=0x07 \
-    -device "rtl8139,id=hotcard,bus=hotport,mac=$hotMacOld" \
+    $(modelCardDevice "$work/hotold" id=hotcard bus=hotport) \
     -drive file=/dev/null,if=none,id=nvm,format=raw,readonly=on \
     -device nvme,serial=tarnwell,drive=nvm,addr=0x05 &
+boots=($!)
 # shellcheck disable=SC2046 # the devices' words
-boot seabios -M q35 $(standIns seabios) &
+qemu=$machineQemu boot seabios -M q35 $(standIns seabios) &
+boots+=($!)
 # shellcheck disable=SC2046
-boot qboot -M q35 -bios "$qboot" $(standIns qboot) &
+qemu=$machineQemu boot qboot -M q35 -bios "$qboot" $(standIns qboot) &
+boots+=($!)
+# shellcheck disable=SC2046
 boot lockdown --append lockdown=integrity -M q35 -bios "$qboot" \
-    -device "rtl8139,mac=$mac0,addr=0x03" &
-wait
+    $(modelCardDevice "$work/lockdown" addr=0x03) &
+boots+=($!)
+# Not a bare wait: the card servers are this shell's children too.
+wait "${boots[@]}"
+check "every card server ended by itself, status 0, when its QEMU went" waitModelCards
+((${#modelCardFailures[@]} == 0)) || printf '%s\n' "${modelCardFailures[@]}"
 
 for firmware in seabios:own-pages qboot:packed; do
     name=${firmware%:*}
