@@ -38,7 +38,8 @@ trap cleanup EXIT
 exec {display_fd}<> <(:)
 Xvfb -displayfd "$display_fd" -screen 0 1280x1024x24 -nolisten tcp 2>"$work/xvfb.log" &
 pids+=($!)
-read -r -t 10 -u "$display_fd" number
+read -r -t 10 -u "$display_fd" number \
+    || { echo "startup.sh: Xvfb did not start:" >&2; cat "$work/xvfb.log" >&2; exit 1; }
 export DISPLAY=:$number QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=$work
 # A desktop session has a session bus. Without one, Qt's accessibility bridge
 # has libdbus try to start one: a fork of the whole program and a search for
@@ -47,7 +48,18 @@ export DISPLAY=:$number QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=$work
 export DBUS_SESSION_BUS_ADDRESS=unix:path=$work/no-session-bus
 openbox --config-file tests/e2e/openbox-rc.xml >"$work/openbox.log" 2>&1 &
 pids+=($!)
-until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do sleep 0.01; done
+# On a machine where other X servers come and go, openbox has been seen to
+# find no display and end: its log then says so, rather than a wait without
+# end.
+for ((tries = 0; ; tries++)); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    if ((tries == 1000)) || ! kill -0 "${pids[-1]}" 2>/dev/null; then
+        echo "startup.sh: no window manager on $DISPLAY:" >&2
+        cat "$work/openbox.log" "$work/xvfb.log" >&2
+        exit 1
+    fi
+    sleep 0.01
+done
 
 # CMake names where it put the program and the simulated library. The
 # library's folder leads the loader's search for every program, so that
