@@ -46,6 +46,8 @@ _tarnwellctl()
             ;;
     esac
     if [[ $prev == -* ]] && grep -qx -e "$prev" <<<"$valued"$'\n'"$short"; then
+        # A value named FILE is a file's name.
+        grep -qx -e "$prev FILE" <<<"$options" && _filedir
         return
     fi
 

@@ -117,5 +117,11 @@ int runTest(const Invocation &invocation, CardSession &card, Reach reach, Output
         else
             output.print("ERROR: an access failed; " + restored);
     }
+    std::vector<std::string> details;
+    for (const std::string &suspect : suspects)
+        details.push_back("suspect: " + suspect);
+    for (std::size_t i = 0; i < outcome.faults.size() && i < kFaultsShown; ++i)
+        details.push_back(faultText(outcome.faults[i]));
+    output.verdict(result, outcome.faultCount, std::move(details));
     return result == "pass" ? 0 : 1;
 }

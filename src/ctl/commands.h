@@ -5,8 +5,19 @@
 #include "cardsession.h"
 #include "output.h"
 
+#include <cstdio>
 #include <string>
 #include <vector>
+
+// One command on one counted card: the region and the reach checked against
+// what the library tells of the card, the card held for the command's time.
+int runOneCard(const Invocation &invocation, CardApi &cards, int32_t cardIndex, Output &output,
+    std::FILE *err);
+// The command on each chosen card in turn, each held and released before the
+// next; with --all a closing table (or its JSON lines), with --report the
+// run as JUnit XML. 0 when every card passed.
+int runBatch(const Invocation &invocation, CardApi &cards, const std::vector<int> &chosen,
+    Output &output, std::FILE *err);
 
 // The commands once the library is loaded and the arguments are checked
 // against the card. Each returns the exit status: 0 when everything asked

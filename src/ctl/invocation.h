@@ -21,6 +21,7 @@ struct Invocation
     bool verify = false;
     bool yes = false;
     bool verbose = false;
+    std::optional<std::string> reportFile; // --report: the run as JUnit XML
     int region = kRegisterRegion;
     uint32_t intervalMs = 200;
     std::optional<uint64_t> watchCount; // samples to take; none: until interrupted

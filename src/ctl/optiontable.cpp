@@ -59,6 +59,20 @@ std::string setSlot(Invocation &in, std::string_view text, uint64_t)
     return {};
 }
 
+std::string setAll(Invocation &in, std::string_view, uint64_t)
+{
+    in.cards.all = true;
+    return {};
+}
+
+std::string setReport(Invocation &in, std::string_view text, uint64_t)
+{
+    if (text.empty())
+        return "--report needs a file name";
+    in.reportFile = std::string(text);
+    return {};
+}
+
 std::string setJson(Invocation &in, std::string_view, uint64_t)
 {
     in.json = true;
@@ -127,6 +141,12 @@ constexpr std::array kOptions {
         setAddress},
     OptionRow {"--slot", 0, "NAME", V::Text, 0, 0, 0,
         "the card in the slot of this name (/sys/bus/pci/slots), in place of CARD", setSlot},
+    OptionRow {"--all", 0, "", V::None, 0, 0, onlyFor(C::Dump, C::Test),
+        "every counted card in turn (those -s or --slot name), in place of CARD, and a closing "
+        "table",
+        setAll},
+    OptionRow {"--report", 0, "FILE", V::Text, 0, 0, onlyFor(C::Dump, C::Test),
+        "the run as JUnit XML into FILE: a test case per card and check", setReport},
     OptionRow {"--json", 0, "", V::None, 0, 0, 0,
         "one JSON object a line in place of the text for people", setJson},
     OptionRow {"--verbose", 'v', "", V::None, 0, 0, 0,

@@ -32,8 +32,37 @@ void Output::print(const std::string &line)
 
 void Output::reasonOnce(const std::string &reason)
 {
-    if (m_reasonsTold.insert(reason).second)
+    if (m_reasonsTold.insert(reason).second) {
         std::fprintf(m_err, "tarnwellctl: %s\n", reason.c_str());
+        m_cardReasons.push_back(reason);
+    }
+}
+
+void Output::expectVerdict()
+{
+    m_verdict.reset();
+    m_cardReasons.clear();
+    m_reasonsTold.clear();
+}
+
+void Output::verdict(std::string verdict, uint64_t faults, std::vector<std::string> details)
+{
+    m_verdict = Verdict {std::move(verdict), faults, std::move(details)};
+}
+
+Output::Verdict Output::takeVerdict(int status)
+{
+    Verdict taken = m_verdict.value_or(Verdict {status == 0 ? "pass" : "error", 0, {}});
+    taken.details.insert(taken.details.begin(), m_cardReasons.begin(), m_cardReasons.end());
+    m_verdict.reset();
+    m_cardReasons.clear();
+    return taken;
+}
+
+int usageError(std::FILE *err, const std::string &message)
+{
+    std::fprintf(err, "tarnwellctl: %s\nTry 'tarnwellctl --help' for more.\n", message.c_str());
+    return kUsageStatus;
 }
 
 bool Output::wordRead(

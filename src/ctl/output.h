@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 // Where a command's results go: lines for people, or with --json one object
 // a line, each with the card, its address, the region and the time. Reasons
@@ -35,6 +36,21 @@ public:
     bool wordRead(uint64_t offset, const std::optional<uint16_t> &word, const std::string &reason);
     std::FILE *errors() const { return m_err; }
 
+    // What a check found on a card, for a batch's table and report.
+    struct Verdict
+    {
+        std::string verdict; // "pass", "fail", "error", "interrupted"
+        uint64_t faults = 0;
+        std::vector<std::string> details;
+    };
+    // A batch starts on a card: verdicts and reasons from here on are its.
+    void expectVerdict();
+    // A check tells what it found; one that tells nothing is judged by its
+    // exit status.
+    void verdict(std::string verdict, uint64_t faults, std::vector<std::string> details);
+    // The card's verdict, the reasons told on it among its details.
+    Verdict takeVerdict(int status);
+
 private:
     bool m_json;
     std::FILE *m_out;
@@ -43,7 +59,13 @@ private:
     std::string m_address;
     int m_region = 3;
     std::set<std::string> m_reasonsTold;
+    std::optional<Verdict> m_verdict;
+    std::vector<std::string> m_cardReasons;
 };
+
+// A usage error: the message, a pointer to --help, and exit status 2.
+inline constexpr int kUsageStatus = 2;
+int usageError(std::FILE *err, const std::string &message);
 
 // The time now as "2026-12-25T23:05:00.123Z".
 std::string timestampNow();

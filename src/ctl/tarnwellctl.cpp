@@ -1,7 +1,6 @@
 #include "tarnwellctl.h"
 
 #include "arguments.h"
-#include "bridgecommands.h"
 #include "carddescription.h"
 #include "cardlibraryerror.h"
 #include "commands.h"
@@ -12,56 +11,6 @@
 #include <algorithm>
 
 namespace {
-
-constexpr int kUsageError = 2;
-
-int usageError(std::FILE *err, const std::string &message)
-{
-    std::fprintf(err, "tarnwellctl: %s\nTry 'tarnwellctl --help' for more.\n", message.c_str());
-    return kUsageError;
-}
-
-int runOneCard(
-    const Invocation &invocation, CardApi &cards, int32_t cardIndex, Output &output, std::FILE *err)
-{
-    if (isBridgeCommand(invocation.command))
-        return runBridgeCommand(invocation, cards, cardIndex, output, err);
-    if (const std::string refusal = registerWriteRefusal(invocation); !refusal.empty())
-        return usageError(err, refusal);
-    const CardDescription described
-        = describeCard(cards, cardIndex, invocation.vendorId, invocation.deviceId);
-    std::optional<uint64_t> regionSize;
-    if (const std::optional<CardDescription::Region> region = described.region(invocation.region))
-        regionSize = region->size;
-    else if (!described.regions.empty())
-        return usageError(err,
-            "region " + std::to_string(invocation.region) + ": card " + hexText(cardIndex)
-                + " has no such region");
-    const CheckedReach checked = checkReach(invocation, regionSize);
-    if (!checked.reach)
-        return usageError(err, checked.error);
-
-    CardSession card(cards, invocation.vendorId, invocation.deviceId, cardIndex, invocation.region);
-    if (!card.opened()) {
-        std::fprintf(err, "tarnwellctl: cannot open card %X\n", static_cast<unsigned>(cardIndex));
-        return 1;
-    }
-    output.setCard(cardIndex, described.address, invocation.region);
-    switch (invocation.command) {
-    case Command::Read:
-        return runRead(card, *checked.reach, output);
-    case Command::Write:
-        return runWrite(invocation, card, *checked.reach, output);
-    case Command::Dump:
-        return runDump(card, *checked.reach, output);
-    case Command::Test:
-        return runTest(invocation, card, *checked.reach, output);
-    case Command::Watch:
-        return runWatch(invocation, card, *checked.reach, output);
-    default:
-        return kUsageError;
-    }
-}
 
 // Where each counted card sits; only asked of the library when an option
 // names cards by place, so that a card number costs no description.
@@ -89,11 +38,13 @@ int runOnCards(const Invocation &invocation, CardApi &cards, Output &output, std
         hexText(static_cast<uint32_t>(invocation.vendorId), 4) + ":"
             + hexText(static_cast<uint32_t>(invocation.deviceId), 4));
     if (!chosen.error.empty()) {
-        if (chosen.status == kUsageError)
+        if (chosen.status == kUsageStatus)
             return usageError(err, chosen.error);
         std::fprintf(err, "tarnwellctl: %s\n", chosen.error.c_str());
         return chosen.status;
     }
+    if (invocation.cards.all || invocation.reportFile)
+        return runBatch(invocation, cards, chosen.cards, output, err);
     return runOneCard(invocation, cards, chosen.cards.front(), output, err);
 }
 
@@ -121,6 +72,6 @@ int runTarnwellctl(const std::vector<std::string> &arguments, std::FILE *out, st
         return runOnCards(invocation, cards, output, err);
     } catch (const CardLibraryError &error) {
         std::fprintf(err, "tarnwellctl: %s\n", error.what());
-        return kUsageError;
+        return kUsageStatus;
     }
 }

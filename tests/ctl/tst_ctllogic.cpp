@@ -2,6 +2,7 @@
 // ranges, the dump table, JSON lines, and the memory test with its
 // diagnosis against planted faults.
 #include "arguments.h"
+#include "batchrun.h"
 #include "dumptable.h"
 #include "faultdiagnosis.h"
 #include "jsonline.h"
@@ -18,6 +19,7 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QTest>
+#include <QXmlStreamReader>
 
 using StuckBits = std::vector<PlantedMemory::StuckBit>;
 Q_DECLARE_METATYPE(StuckBits)
@@ -35,6 +37,9 @@ private slots:
     void addressesAreReadAsLspciReadsThem();
     void cardsAreChosen_data();
     void cardsAreChosen();
+    void reportIsJUnitXml_data();
+    void reportIsJUnitXml();
+    void closingTableHasARowPerCard();
     void shownTextEscapesControls_data();
     void shownTextEscapesControls();
     void usageTellsEachOptionAndEachBaseOnce();
@@ -450,6 +455,94 @@ void TestCtlLogic::cardsAreChosen()
             ? got.join(' ')
             : QString::number(cards.status) + ": " + QString::fromStdString(cards.error),
         chosen);
+}
+
+using Verdicts = std::vector<CardVerdict>;
+
+void TestCtlLogic::reportIsJUnitXml_data()
+{
+    QTest::addColumn<Verdicts>("cards");
+    // What a parser reads back: per test case "classname/name:outcome", the
+    // outcome "pass", or the element and its message.
+    QTest::addColumn<QStringList>("cases");
+    QTest::addColumn<QString>("totals"); // tests/failures/errors of <testsuites>
+
+    const CardVerdict pass {0, "0000:02:00.0", "3", "10b5:2905", "test", "pass", 0, 0.25, {}};
+    const CardVerdict fail {1, "0000:03:00.0", "", "", "test", "fail", 17, 0.5,
+        {"suspect: data bit D3 stuck at 1 at offset 1A", "fault at 1A: wrote 0001, read 0009"}};
+    const CardVerdict error {2, "", "", "", "test", "error", 0, 0.125, {"every access fails"}};
+    QTest::newRow("all pass") << Verdicts {pass} << QStringList {"0000:02:00.0/test:pass"}
+                              << "1/0/0";
+    QTest::newRow("a failure and an error")
+        << Verdicts {pass, fail, error}
+        << QStringList {"0000:02:00.0/test:pass",
+               "0000:03:00.0/test:failure 17 faults on card 1: suspect: data bit D3 stuck at 1 at "
+               "offset 1A",
+               "card 2/test:error error on card 2: every access fails"}
+        << "3/1/1";
+    CardVerdict dump = pass;
+    dump.check = "dump";
+    QTest::newRow("two checks, a suite each")
+        << Verdicts {pass, dump} << QStringList {"0000:02:00.0/dump:pass", "0000:02:00.0/test:pass"}
+        << "2/0/0";
+    CardVerdict nasty = error;
+    nasty.address = "<a&b>\"'";
+    nasty.details = {"line\nbreak \x1b[2J \x01 ]]> </error>"};
+    QTest::newRow("markup and control characters in the texts")
+        << Verdicts {nasty}
+        << QStringList {"<a&b>\"'/test:error error on card 2: line\\nbreak \\x1B[2J \\x01 ]]> "
+                        "</error>"}
+        << "1/0/1";
+    QTest::newRow("no card") << Verdicts {} << QStringList {} << "0/0/0";
+}
+
+// The report read back through a real XML parser: well-formed, one test case
+// per card and check, the outcome of each, and the totals.
+void TestCtlLogic::reportIsJUnitXml()
+{
+    QFETCH(Verdicts, cards);
+    QFETCH(QStringList, cases);
+    QFETCH(QString, totals);
+    BatchRun run {"2027-01-05T03:00:00.000Z", cards};
+    QXmlStreamReader xml(QByteArray::fromStdString(junitReport(run)));
+    QStringList read;
+    QString readTotals;
+    QString current;
+    while (!xml.atEnd()) {
+        if (!xml.readNext() || !xml.isStartElement())
+            continue;
+        const QXmlStreamAttributes attributes = xml.attributes();
+        const auto value = [&](const char *name) { return attributes.value(name).toString(); };
+        if (xml.name() == u"testsuites")
+            readTotals = value("tests") + "/" + value("failures") + "/" + value("errors");
+        if (xml.name() == u"testcase") {
+            if (!current.isEmpty())
+                read << current + ":pass";
+            current = value("classname") + "/" + value("name");
+        }
+        if (xml.name() == u"failure" || xml.name() == u"error") {
+            read << current + ":" + xml.name().toString() + " " + value("message");
+            current.clear();
+        }
+    }
+    if (!current.isEmpty())
+        read << current + ":pass";
+    QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+    read.sort();
+    QCOMPARE(read, cases);
+    QCOMPARE(readTotals, totals);
+}
+
+void TestCtlLogic::closingTableHasARowPerCard()
+{
+    const BatchRun run {"",
+        {{0, "0000:02:00.0", "3", "10b5:2905", "test", "pass", 0, 0.0123, {}},
+            {1, "0000:03:00.0", "\x1b[2J", "", "test", "fail", 17, 1.5, {}}}};
+    QCOMPARE(qlist(closingTable(run)),
+        (QStringList {"card  address       slot     subsystem  check  verdict  faults  time",
+            "0     0000:02:00.0  3        10b5:2905  test   PASS     0       12.3 ms",
+            "1     0000:03:00.0  \\x1B[2J  -          test   FAIL     17      1500.0 ms",
+            "2 cards: 1 passed, 1 not; FAIL"}));
 }
 
 void TestCtlLogic::shownTextEscapesControls_data()

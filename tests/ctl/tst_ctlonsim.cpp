@@ -32,6 +32,9 @@ private slots:
     void initTestCase();
     void commandsSayAndExitAsTold_data();
     void commandsSayAndExitAsTold();
+    void batchTestsEveryCardInTurn_data();
+    void batchTestsEveryCardInTurn();
+    void batchInJsonIsOneObjectALine();
     void mannersAreRows_data();
     void mannersAreRows();
     void jsonLinesCarryTheFields_data();
@@ -346,6 +349,107 @@ void TestCtlOnSim::commandsSayAndExitAsTold()
         QCOMPARE(errors, QString());
     else
         QVERIFY2(errors.contains(err), qPrintable(errors));
+}
+
+void TestCtlOnSim::batchTestsEveryCardInTurn_data()
+{
+    QTest::addColumn<Environment>("environment");
+    QTest::addColumn<QStringList>("verdicts"); // each card's, in the table
+    QTest::addColumn<int>("status");
+    // Each card's test case as python3's xml.etree reads the report:
+    // "classname name outcome".
+    QTest::addColumn<QStringList>("cases");
+
+    QTest::newRow("every card sound")
+        << Environment {} << QStringList {"PASS", "PASS", "PASS"} << 0
+        << QStringList {"sim:0 test pass", "sim:1 test pass", "sim:2 test pass"};
+    QTest::newRow("card 1's accesses fail")
+        << Environment {{"VORDA_SIM_FAIL_ACCESS", "1"}} << QStringList {"PASS", "ERROR", "PASS"}
+        << 1 << QStringList {"sim:0 test pass", "sim:1 test error", "sim:2 test pass"};
+    QTest::newRow("card 0 does not open")
+        << Environment {{"VORDA_SIM_FAIL_OPEN", "0"}} << QStringList {"ERROR", "PASS", "PASS"} << 1
+        << QStringList {"sim:0 test error", "sim:1 test pass", "sim:2 test pass"};
+    QTest::newRow("a stuck bit on every card")
+        << Environment {{"VORDA_SIM_STUCK_BIT", "0x1A:3:1"}} << QStringList {"FAIL", "FAIL", "FAIL"}
+        << 1 << QStringList {"sim:0 test failure", "sim:1 test failure", "sim:2 test failure"};
+}
+
+// test --all on three simulated cards: each held and released before the
+// next, one failing leaves the others tested, the closing table, the exit
+// status, and the report as a real XML parser reads it.
+void TestCtlOnSim::batchTestsEveryCardInTurn()
+{
+    QFETCH(Environment, environment);
+    QFETCH(QStringList, verdicts);
+    QFETCH(int, status);
+    QFETCH(QStringList, cases);
+    const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-');
+    const QString trace = m_folder.filePath("batch-trace-" + tag);
+    const QString report = m_folder.filePath("batch-" + tag + ".xml");
+    environment.insert("VORDA_SIM_TRACE", trace);
+    environment.insert("VORDA_SIM_CARDS", "3");
+    const CtlRun run
+        = runCtl({"test", "--all", "--yes", "--report", report}, simCards(environment));
+    QCOMPARE(run.status, status);
+
+    const QStringList lines = run.outLines();
+    QVERIFY2(lines.size() > 5, run.out.constData());
+    const QStringList table = lines.mid(lines.size() - 5);
+    QCOMPARE(table[0].simplified(),
+        QStringLiteral("card address slot subsystem check verdict faults time"));
+    for (int card = 0; card < 3; ++card) {
+        const QStringList cells = table[card + 1].simplified().split(' ');
+        QCOMPARE(cells.mid(0, 6),
+            (QStringList {QString::number(card), "sim:" + QString::number(card), "-", "-", "test",
+                verdicts[card]}));
+    }
+    QCOMPARE(table[4],
+        QStringLiteral("3 cards: %1 passed, %2 not; %3")
+            .arg(verdicts.count("PASS"))
+            .arg(3 - verdicts.count("PASS"))
+            .arg(status == 0 ? "PASS" : "FAIL"));
+
+    // Each card opened, used and closed before the next is opened.
+    QList<int> held;
+    for (const TraceCall &call : readTrace(trace)) {
+        if (call.function == "PLX9052_Open")
+            held << call.numbers[2];
+        else if (call.function == "PLX9052_Close")
+            held << -1;
+    }
+    const bool firstFails = environment.value("VORDA_SIM_FAIL_OPEN") == "0";
+    QCOMPARE(
+        held, firstFails ? (QList<int> {0, 1, -1, 2, -1}) : (QList<int> {0, -1, 1, -1, 2, -1}));
+
+    QProcess parser;
+    parser.start("python3",
+        {"-c",
+            "import sys, xml.etree.ElementTree as T\n"
+            "for case in T.parse(sys.argv[1]).getroot().iter('testcase'):\n"
+            "    outcome = [child.tag for child in case] or ['pass']\n"
+            "    print(case.get('classname'), case.get('name'), outcome[0])\n",
+            report});
+    QVERIFY(parser.waitForFinished(30000));
+    QCOMPARE(parser.exitCode(), 0);
+    QCOMPARE(
+        QString::fromUtf8(parser.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts), cases);
+}
+
+void TestCtlOnSim::batchInJsonIsOneObjectALine()
+{
+    const CtlRun run = runCtl({"--json", "dump", "--all", "0", "2"},
+        simCards({{"VORDA_SIM_CARDS", "2"}, {"VORDA_SIM_FAIL_ACCESS", "1"}}));
+    QCOMPARE(run.status, 1);
+    const QList<QJsonObject> lines = run.jsonLines();
+    QCOMPARE(lines.size(), 2 * 2 + 2 + 1);
+    QCOMPARE(lines[4].value("check").toString(), QStringLiteral("dump"));
+    QCOMPARE(lines[4].value("verdict").toString(), QStringLiteral("pass"));
+    QCOMPARE(lines[5].value("card").toInt(), 1);
+    QCOMPARE(lines[5].value("verdict").toString(), QStringLiteral("error"));
+    QCOMPARE(lines[5].value("faults").toInt(), 2);
+    QCOMPARE(lines[6].value("cards").toInt(), 2);
+    QCOMPARE(lines[6].value("passed").toInt(), 1);
+    QCOMPARE(lines[6].value("verdict").toString(), QStringLiteral("fail"));
 }
 
 // Each way a command line or a run can go wrong, as the program answers it:

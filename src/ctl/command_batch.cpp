@@ -1,0 +1,114 @@
+#include "commands.h"
+
+#include "batchrun.h"
+#include "carddescription.h"
+#include "jsonline.h"
+#include "numbers.h"
+#include "shown.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// The report in place at once or not at all: a file beside it, renamed over
+// it, so that a dashboard never reads half a report.
+std::string writeReport(const std::string &path, const std::string &xml)
+{
+    const std::string temporary = path + ".part";
+    const int file = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (file < 0)
+        return "cannot write the report " + shown(temporary) + ": " + std::strerror(errno);
+    std::size_t written = 0;
+    while (written < xml.size()) {
+        const ssize_t n = ::write(file, xml.data() + written, xml.size() - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const std::string reason = std::strerror(errno);
+            ::close(file);
+            ::unlink(temporary.c_str());
+            return "cannot write the report " + shown(temporary) + ": " + reason;
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    if (::close(file) != 0 || std::rename(temporary.c_str(), path.c_str()) != 0) {
+        const std::string reason = std::strerror(errno);
+        ::unlink(temporary.c_str());
+        return "cannot write the report " + shown(path) + ": " + reason;
+    }
+    return {};
+}
+
+void printVerdicts(const BatchRun &run, Output &output)
+{
+    for (const CardVerdict &card : run.cards) {
+        JsonLine line;
+        line.number("card", card.card);
+        for (const auto &[name, value] :
+            {std::pair<const char *, const std::string &> {"address", card.address},
+                {"slot", card.slot}, {"subsystem", card.subsystem}})
+            if (value.empty())
+                line.null(name);
+            else
+                line.text(name, value);
+        line.text("check", card.check)
+            .text("verdict", card.verdict)
+            .number("faults", static_cast<int64_t>(card.faults))
+            .number("milliseconds", static_cast<int64_t>(card.seconds * 1000))
+            .text("time", timestampNow());
+        output.print(line);
+    }
+    JsonLine total;
+    std::size_t passed = 0;
+    for (const CardVerdict &card : run.cards)
+        passed += card.passed() ? 1 : 0;
+    total.number("cards", static_cast<int64_t>(run.cards.size()))
+        .number("passed", static_cast<int64_t>(passed))
+        .text("verdict", run.passed() ? "pass" : "fail")
+        .text("time", timestampNow());
+    output.print(total);
+}
+
+} // namespace
+
+int runBatch(const Invocation &invocation, CardApi &cards, const std::vector<int> &chosen,
+    Output &output, std::FILE *err)
+{
+    BatchRun run;
+    run.timestamp = timestampNow();
+    const std::string check(commandRow(invocation.command).name);
+    for (const int card : chosen) {
+        const CardDescription described
+            = describeCard(cards, card, invocation.vendorId, invocation.deviceId);
+        if (invocation.cards.all && !output.json())
+            output.print("card " + hexText(static_cast<uint32_t>(card))
+                + (described.address.empty() ? "" : " at " + shown(described.address)) + ":");
+        output.expectVerdict();
+        const auto start = std::chrono::steady_clock::now();
+        const int status = runOneCard(invocation, cards, card, output, err);
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        Output::Verdict verdict = output.takeVerdict(status);
+        run.cards.push_back({card, described.address, described.slot, described.subsystem, check,
+            verdict.verdict, verdict.faults, took.count(), std::move(verdict.details)});
+    }
+    if (invocation.cards.all) {
+        if (output.json())
+            printVerdicts(run, output);
+        else
+            for (const std::string &line : closingTable(run))
+                output.print(line);
+    }
+    if (invocation.reportFile) {
+        if (const std::string error = writeReport(*invocation.reportFile, junitReport(run));
+            !error.empty()) {
+            std::fprintf(err, "tarnwellctl: %s\n", error.c_str());
+            return 1;
+        }
+    }
+    return run.passed() ? 0 : 1;
+}
