@@ -31,13 +31,11 @@ struct Parser
         return true;
     }
 
-    // The operands by the synopsis's names; CARD is left out where an
-    // option names the card.
+    // The operands by the names of the synopsis, less those that options
+    // took the place of.
     bool operands(std::string_view synopsis, const std::vector<std::string_view> &words)
     {
-        std::vector<std::string_view> names = operandNames(synopsis);
-        if (invocation.cards.byOption())
-            std::erase(names, std::string_view("CARD"));
+        const std::vector<std::string_view> names = operandNames(synopsis);
         for (std::size_t i = 0; i < words.size(); ++i) {
             const OperandRow *row = findOperand(names[std::min(i, names.size() - 1)]);
             if (std::string problem = row->set(invocation, words[i]); !problem.empty()) {
@@ -119,10 +117,21 @@ ParsedArguments parseArguments(const std::vector<std::string> &arguments)
             "unknown command " + quotedArgument(words.front()) + ": one of " + commandNames()};
     in.command = command->command;
     words.erase(words.begin());
+    for (const OptionRow *row : given)
+        if (!optionApplies(*row, in.command))
+            return {std::nullopt,
+                std::string(row->name) + " does not apply to " + std::string(command->name)
+                    + ": only to " + commandNames(row->appliesTo)};
     std::string operands(command->operands);
-    if (const std::size_t card = operands.find("CARD");
-        in.cards.byOption() && card != std::string::npos)
-        operands.erase(card, operands.compare(card, 5, "CARD ") == 0 ? 5 : 4);
+    for (const OptionRow *row : given)
+        if (!row->replaces.empty())
+            if (const std::size_t at = operands.find(row->replaces); at != std::string::npos) {
+                operands.erase(at, row->replaces.size());
+                if (at < operands.size() && operands[at] == ' ')
+                    operands.erase(at, 1);
+                else if (at > 0 && operands[at - 1] == ' ')
+                    operands.erase(at - 1, 1);
+            }
     const std::string synopsis
         = std::string(command->name) + (operands.empty() ? "" : " " + operands);
     if (!takesOperands(operands, words.size())) {
@@ -134,11 +143,6 @@ ParsedArguments parseArguments(const std::vector<std::string> &arguments)
                                                            : "a wrong number of";
         return {std::nullopt, std::string(what) + " arguments: " + synopsis};
     }
-    for (const OptionRow *row : given)
-        if (!optionApplies(*row, in.command))
-            return {std::nullopt,
-                std::string(row->name) + " does not apply to " + std::string(command->name)
-                    + ": only to " + commandNames(row->appliesTo)};
     if (!parser.operands(operands, words))
         return {std::nullopt, parser.error};
     if (in.command == Command::Eeprom) {

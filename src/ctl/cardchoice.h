@@ -18,9 +18,6 @@ struct CardChoice
     std::string addressText; // as given, for messages
     std::optional<std::string> slot;
     bool all = false;
-
-    // Whether an option names the card, so that the command takes no CARD.
-    bool byOption() const { return address || slot || all; }
 };
 
 // Where a counted card sits, as the library describes it; both empty for a

@@ -5,7 +5,33 @@
 #include "carddescription.h"
 #include "numbers.h"
 
-namespace { } // namespace
+#include "shown.h"
+#include "wordfilereader.h"
+
+namespace {
+
+// What a word file reaches, read through once before the card is opened, so
+// that a file that does not fit writes nothing and compares nothing.
+CheckedReach fileReach(const Invocation &invocation, std::optional<uint64_t> regionSize)
+{
+    const WordFileScan scan = readWordFile(invocation.file);
+    if (!scan.error.empty())
+        return {std::nullopt, scan.error};
+    if (*scan.order.width() != 2)
+        return {std::nullopt,
+            shown(invocation.file) + " holds words of " + std::to_string(*scan.order.width())
+                + " bytes: the words here are 2 bytes"};
+    Invocation ranged = invocation;
+    ranged.command = Command::Dump;
+    ranged.first = scan.order.first();
+    ranged.last = scan.order.last();
+    CheckedReach checked = checkReach(ranged, regionSize);
+    if (!checked.reach)
+        checked.error = shown(invocation.file) + ": " + checked.error;
+    return checked;
+}
+
+} // namespace
 
 int runOneCard(
     const Invocation &invocation, CardApi &cards, int32_t cardIndex, Output &output, std::FILE *err)
@@ -23,7 +49,8 @@ int runOneCard(
         return usageError(err,
             "region " + std::to_string(invocation.region) + ": card " + hexText(cardIndex)
                 + " has no such region");
-    const CheckedReach checked = checkReach(invocation, regionSize);
+    const CheckedReach checked = invocation.takesWordFile() ? fileReach(invocation, regionSize)
+                                                            : checkReach(invocation, regionSize);
     if (!checked.reach)
         return usageError(err, checked.error);
 
@@ -39,7 +66,9 @@ int runOneCard(
     case Command::Write:
         return runWrite(invocation, card, *checked.reach, output);
     case Command::Dump:
-        return runDump(card, *checked.reach, output);
+        return runDump(invocation, card, *checked.reach, output);
+    case Command::Compare:
+        return runCompare(invocation, card, output);
     case Command::Test:
         return runTest(invocation, card, *checked.reach, output);
     case Command::Watch:

@@ -4,44 +4,22 @@
 #include "carddescription.h"
 #include "jsonline.h"
 #include "numbers.h"
+#include "replacedfile.h"
 #include "shown.h"
 
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
-// The report in place at once or not at all: a file beside it, renamed over
-// it, so that a dashboard never reads half a report.
+// A dashboard never reads half a report.
 std::string writeReport(const std::string &path, const std::string &xml)
 {
-    const std::string temporary = path + ".part";
-    const int file = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (file < 0)
-        return "cannot write the report " + shown(temporary) + ": " + std::strerror(errno);
-    std::size_t written = 0;
-    while (written < xml.size()) {
-        const ssize_t n = ::write(file, xml.data() + written, xml.size() - written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            const std::string reason = std::strerror(errno);
-            ::close(file);
-            ::unlink(temporary.c_str());
-            return "cannot write the report " + shown(temporary) + ": " + reason;
-        }
-        written += static_cast<std::size_t>(n);
-    }
-    if (::close(file) != 0 || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        const std::string reason = std::strerror(errno);
-        ::unlink(temporary.c_str());
-        return "cannot write the report " + shown(path) + ": " + reason;
-    }
-    return {};
+    ReplacedFile file(path);
+    if (!file.error().empty())
+        return file.error();
+    file.line(xml.substr(0, xml.size() - 1));
+    return file.commit();
 }
 
 void printVerdicts(const BatchRun &run, Output &output)

@@ -27,6 +27,7 @@ int runList(const Invocation &invocation, CardApi &cards, const std::vector<Card
     Output &output);
 int runRead(CardSession &card, Reach reach, Output &output);
 int runWrite(const Invocation &invocation, CardSession &card, Reach reach, Output &output);
-int runDump(CardSession &card, Reach reach, Output &output);
+int runDump(const Invocation &invocation, CardSession &card, Reach reach, Output &output);
+int runCompare(const Invocation &invocation, CardSession &card, Output &output);
 int runTest(const Invocation &invocation, CardSession &card, Reach reach, Output &output);
 int runWatch(const Invocation &invocation, CardSession &card, Reach reach, Output &output);

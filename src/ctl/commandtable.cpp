@@ -16,6 +16,8 @@ constexpr std::array kCommands {
         Command::Write, "write", "CARD OFFSET VALUE...", "consecutive words from OFFSET on"},
     CommandRow {
         Command::Dump, "dump", "CARD [FIRST [LAST]]", "the region as a table, eight words a row"},
+    CommandRow {Command::Compare, "compare", "CARD FILE",
+        "each word that differs from a file that dump --output wrote"},
     CommandRow {
         Command::Test, "test", "CARD [FIRST LAST]", "memory test of the words FIRST to LAST"},
     CommandRow {Command::Watch, "watch", "CARD OFFSET", "the word each time it changes"},
@@ -91,19 +93,23 @@ std::string setAction(Invocation &in, std::string_view text)
 
 std::string setFile(Invocation &in, std::string_view text)
 {
+    if (text.empty())
+        return "FILE is empty: a file's name";
     in.file = std::string(text);
     return {};
 }
 
+using V = OptionValue;
+
 constexpr std::array kOperands {
-    OperandRow {"CARD", true, setCard},
-    OperandRow {"OFFSET", true, setOffset},
-    OperandRow {"COUNT", true, setCount},
-    OperandRow {"VALUE", true, setValue},
-    OperandRow {"FIRST", true, setFirst},
-    OperandRow {"LAST", true, setLast},
-    OperandRow {"ACTION", false, setAction},
-    OperandRow {"FILE", false, setFile},
+    OperandRow {"CARD", V::Hex, setCard},
+    OperandRow {"OFFSET", V::Hex, setOffset},
+    OperandRow {"COUNT", V::Hex, setCount},
+    OperandRow {"VALUE", V::Hex, setValue},
+    OperandRow {"FIRST", V::Hex, setFirst},
+    OperandRow {"LAST", V::Hex, setLast},
+    OperandRow {"ACTION", V::Text, setAction},
+    OperandRow {"FILE", V::Text, setFile},
 };
 
 } // namespace

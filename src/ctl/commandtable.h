@@ -7,7 +7,20 @@
 #include <string_view>
 #include <vector>
 
-enum class Command { List, Read, Write, Dump, Test, Watch, Regs, Eeprom, Irq, Help, Version };
+enum class Command {
+    List,
+    Read,
+    Write,
+    Dump,
+    Compare,
+    Test,
+    Watch,
+    Regs,
+    Eeprom,
+    Irq,
+    Help,
+    Version
+};
 
 // The commands that an option applies to, one bit each; none: every command.
 using CommandSet = uint32_t;
@@ -48,13 +61,18 @@ std::string commandNames(CommandSet set = 0);
 
 struct Invocation;
 
+// What an option's or an operand's value is: none (a flag), a number checked
+// against its range, or a text that its setter reads itself, of hexadecimal
+// numbers (IDs, an address) or not (a name, a file).
+enum class OptionValue { None, Hex, Decimal, HexText, Text };
+
 // An operand that commands take, by its name in the synopsis: the base its
 // number is written in, for the one place of --help that tells the bases,
 // and how it is read into the invocation.
 struct OperandRow
 {
     std::string_view name;
-    bool hex;
+    OptionValue value;
     // Reads and stores the operand; gives what is wrong with it, or nothing.
     std::string (*set)(Invocation &invocation, std::string_view text);
 };

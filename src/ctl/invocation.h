@@ -3,6 +3,7 @@
 #include "cardchoice.h"
 #include "chip.h"
 #include "commandtable.h"
+#include "offsetranges.h"
 
 #include <cstdint>
 #include <optional>
@@ -22,6 +23,8 @@ struct Invocation
     bool yes = false;
     bool verbose = false;
     std::optional<std::string> reportFile; // --report: the run as JUnit XML
+    std::optional<std::string> outputFile; // dump --output: the words into a file
+    std::optional<OffsetRanges> ignore; // compare --ignore
     int region = kRegisterRegion;
     uint32_t intervalMs = 200;
     std::optional<uint64_t> watchCount; // samples to take; none: until interrupted
@@ -36,7 +39,13 @@ struct Invocation
     uint64_t count = 1; // read: how many words
     std::vector<uint16_t> values; // write
     std::string action; // eeprom: read, verify, write or reload
-    std::string file; // eeprom: the image's file
+    std::string file; // eeprom: the image's file; compare FILE, write --from FILE: the words
     bool force = false; // eeprom write: an image of other IDs too
     uint32_t timeoutMs = 2000; // irq: the wait for each input
+
+    // Whether the words come from a file that dump --output wrote.
+    bool takesWordFile() const
+    {
+        return (command == Command::Compare || command == Command::Write) && !file.empty();
+    }
 };

@@ -73,6 +73,29 @@ std::string setReport(Invocation &in, std::string_view text, uint64_t)
     return {};
 }
 
+std::string setOutput(Invocation &in, std::string_view text, uint64_t)
+{
+    if (text.empty())
+        return "--output needs a file name";
+    in.outputFile = std::string(text);
+    return {};
+}
+
+std::string setFrom(Invocation &in, std::string_view text, uint64_t)
+{
+    if (text.empty())
+        return "--from needs a file name";
+    in.file = std::string(text);
+    return {};
+}
+
+std::string setIgnore(Invocation &in, std::string_view text, uint64_t)
+{
+    std::string error;
+    in.ignore = OffsetRanges::parse(text, error);
+    return error;
+}
+
 std::string setJson(Invocation &in, std::string_view, uint64_t)
 {
     in.json = true;
@@ -138,19 +161,27 @@ constexpr std::array kOptions {
     OptionRow {"--address", 's', "ADDRESS", V::HexText, 0, 0, 0,
         "the card at this PCI address, [[DOMAIN:]BUS:]DEVICE[.FUNCTION] as lspci -s takes it, "
         "in place of CARD",
-        setAddress},
+        setAddress, "CARD"},
     OptionRow {"--slot", 0, "NAME", V::Text, 0, 0, 0,
-        "the card in the slot of this name (/sys/bus/pci/slots), in place of CARD", setSlot},
-    OptionRow {"--all", 0, "", V::None, 0, 0, onlyFor(C::Dump, C::Test),
+        "the card in the slot of this name (/sys/bus/pci/slots), in place of CARD", setSlot,
+        "CARD"},
+    OptionRow {"--all", 0, "", V::None, 0, 0, onlyFor(C::Dump, C::Compare, C::Test),
         "every counted card in turn (those -s or --slot name), in place of CARD, and a closing "
         "table",
-        setAll},
-    OptionRow {"--report", 0, "FILE", V::Text, 0, 0, onlyFor(C::Dump, C::Test),
+        setAll, "CARD"},
+    OptionRow {"--report", 0, "FILE", V::Text, 0, 0, onlyFor(C::Dump, C::Compare, C::Test),
         "the run as JUnit XML into FILE: a test case per card and check", setReport},
     OptionRow {"--json", 0, "", V::None, 0, 0, 0,
         "one JSON object a line in place of the text for people", setJson},
     OptionRow {"--verbose", 'v', "", V::None, 0, 0, 0,
         "name the card library file on standard error", setVerbose},
+    OptionRow {"--output", 0, "FILE", V::Text, 0, 0, onlyFor(C::Dump),
+        "the words into FILE, in the form compare and write --from read", setOutput},
+    OptionRow {"--from", 0, "FILE", V::Text, 0, 0, onlyFor(C::Write),
+        "the words of FILE, as dump --output writes them, in place of OFFSET VALUE...", setFrom,
+        "OFFSET VALUE..."},
+    OptionRow {"--ignore", 0, "OFFSETS", V::HexText, 0, 0, onlyFor(C::Compare),
+        "leave out the words at these offsets, \"10,20-2E\"", setIgnore},
     OptionRow {"--verify", 0, "", V::None, 0, 0, onlyFor(C::Write),
         "read each word back, fail on a difference", setVerify},
     OptionRow {"--yes", 'y', "", V::None, 0, 0, onlyFor(C::Test, C::Write, C::Eeprom),

@@ -8,11 +8,6 @@
 #include <string>
 #include <string_view>
 
-// What an option's value is: none (a flag), a number checked against the
-// row's range, or a text that the row's setter reads itself, of hexadecimal
-// numbers (IDs, an address) or not (a name, a file).
-enum class OptionValue { None, Hex, Decimal, HexText, Text };
-
 // One option of tarnwellctl: the parser, --help, the bash completion (through
 // --help) and the manual page's option list are all made from, or checked
 // against, these rows. Each option may be given once.
@@ -29,6 +24,10 @@ struct OptionRow
     // Stores the value; gives what is wrong with it, or nothing. number holds
     // the checked number of a numeric row.
     std::string (*set)(Invocation &invocation, std::string_view text, uint64_t number);
+    // The operands of the synopsis that the option takes the place of:
+    // "CARD" where it names the card, "OFFSET VALUE..." where a file holds
+    // the words.
+    std::string_view replaces = {};
 };
 
 std::span<const OptionRow> optionTable();

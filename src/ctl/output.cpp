@@ -1,5 +1,8 @@
 #include "output.h"
 
+#include "numbers.h"
+#include "shown.h"
+
 #include <ctime>
 
 void Output::setCard(int card, std::string address, int region)
@@ -20,6 +23,12 @@ JsonLine Output::cardLine() const
     line.number("region", m_region);
     line.text("time", timestampNow());
     return line;
+}
+
+std::string Output::cardText() const
+{
+    return "card " + hexText(static_cast<uint32_t>(m_card))
+        + (m_address.empty() ? "" : " at " + shown(m_address));
 }
 
 void Output::print(const std::string &line)

@@ -26,6 +26,8 @@ public:
 
     // A line for the card with the common fields filled in.
     JsonLine cardLine() const;
+    // "card 0 at 0000:03:00.0", as a person reads which card it was.
+    std::string cardText() const;
     void print(const std::string &line);
     void print(const JsonLine &line) { print(line.str()); }
     // Every reason once on stderr, whatever the output's form.

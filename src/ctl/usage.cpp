@@ -46,8 +46,12 @@ std::string numberBases(const std::vector<const OptionRow *> &options, const std
     std::vector<std::string> hex;
     std::vector<std::string> decimal;
     for (const OperandRow &operand : operandTable())
-        if (operands.find(operand.name) != std::string::npos)
-            (operand.hex ? hex : decimal).emplace_back(operand.name);
+        if (operands.find(operand.name) != std::string::npos) {
+            if (operand.value == OptionValue::Hex || operand.value == OptionValue::HexText)
+                hex.emplace_back(operand.name);
+            else if (operand.value == OptionValue::Decimal)
+                decimal.emplace_back(operand.name);
+        }
     for (const OptionRow *option : options) {
         if (option->value == OptionValue::Hex || option->value == OptionValue::HexText)
             hex.emplace_back(option->name);

@@ -3,15 +3,17 @@
 // diagnosis against planted faults.
 #include "arguments.h"
 #include "batchrun.h"
-#include "dumptable.h"
+#include "dumprows.h"
 #include "faultdiagnosis.h"
 #include "jsonline.h"
 #include "memorytest.h"
 #include "numbers.h"
+#include "offsetranges.h"
 #include "optiontable.h"
 #include "plantedmemory.h"
 #include "shown.h"
 #include "usage.h"
+#include "wordfile.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -48,6 +50,13 @@ private slots:
     void reachIsCheckedAgainstTheCard();
     void dumpTableShowsEightWordsARow_data();
     void dumpTableShowsEightWordsARow();
+    void wordFileLinesAreRead_data();
+    void wordFileLinesAreRead();
+    void wordFileLinesComeInOrder();
+    void dumpFilesRoundTripByteExact_data();
+    void dumpFilesRoundTripByteExact();
+    void ignoredOffsetsAreRead_data();
+    void ignoredOffsetsAreRead();
     void jsonLinesParseWhateverTheText_data();
     void jsonLinesParseWhateverTheText();
     void memoryTestNamesThePlantedFault_data();
@@ -77,8 +86,8 @@ QStringList qlist(const std::vector<std::string> &list)
 // What the parser made of the command line, in one line that a row can name.
 QString summary(const Invocation &in)
 {
-    static const char *names[] = {"list", "read", "write", "dump", "test", "watch", "regs",
-        "eeprom", "irq", "help", "version"};
+    static const char *names[] = {"list", "read", "write", "dump", "compare", "test", "watch",
+        "regs", "eeprom", "irq", "help", "version"};
     QString text = names[static_cast<int>(in.command)];
     if (in.command == Command::Help && in.helpOn)
         return text + " on " + names[static_cast<int>(*in.helpOn)];
@@ -230,7 +239,7 @@ void TestCtlLogic::argumentsAreReadOrRefused_data()
     QTest::newRow("help on a command") << QStringList {"write", "-h"} << "help on write";
     QTest::newRow("help, an unknown word") << QStringList {"--help", "peek"} << "help";
 
-    const QString commands = "list, read, write, dump, test, watch, regs, eeprom, irq";
+    const QString commands = "list, read, write, dump, compare, test, watch, regs, eeprom, irq";
     QTest::newRow("no command") << QStringList {} << "error: no command given: one of " + commands;
     QTest::newRow("empty command")
         << QStringList {"", "0"} << "error: unknown command \"\": one of " + commands;
@@ -324,6 +333,18 @@ void TestCtlLogic::argumentsAreReadOrRefused_data()
         << QStringList {"-s", "03:00.0", "read"} << "error: too few arguments: read OFFSET [COUNT]";
     QTest::newRow("a bad address") << QStringList {"-s", "03:20.0", "read", "0"}
                                    << "error: -s \"03:20.0\": device \"20\" is not 0 to 1F";
+    QTest::newRow("compare, ignoring") << QStringList {"compare", "--ignore", "10,20-2E", "1",
+        "good.dump"} << "compare card=1 region=3 file=good.dump";
+    QTest::newRow("write from a file") << QStringList {"write", "--from", "good.dump", "1"}
+                                       << "write card=1 region=3 file=good.dump";
+    QTest::newRow("write from a file, and values") << QStringList {"write", "--from", "good.dump",
+        "1", "10", "BEEF"} << "error: too many arguments: write CARD";
+    QTest::newRow("write from a file by address") << QStringList {"-s", "3:0.0", "write",
+        "--from=good.dump"} << "write address=3:0.0 region=3 file=good.dump";
+    QTest::newRow("from on dump") << QStringList {"dump", "--from", "x", "0"}
+                                  << "error: --from does not apply to dump: only to write";
+    QTest::newRow("compare without a file")
+        << QStringList {"compare", "0"} << "error: too few arguments: compare CARD FILE";
     QTest::newRow("an empty slot name") << QStringList {"--slot=", "read",
         "0"} << "error: --slot needs a slot's name, as /sys/bus/pci/slots lists them";
 }
@@ -588,7 +609,8 @@ void TestCtlLogic::usageTellsEachOptionAndEachBaseOnce()
             option.value == OptionValue::None || option.value == OptionValue::Text ? 0 : 1);
     }
     for (const OperandRow &operand : operandTable())
-        QCOMPARE(bases.count(QString::fromUtf8(operand.name.data(), operand.name.size())), 1);
+        QCOMPARE(bases.count(QString::fromUtf8(operand.name.data(), operand.name.size())),
+            operand.value == OptionValue::Text ? 0 : 1);
 }
 
 namespace {
@@ -720,15 +742,207 @@ void TestCtlLogic::dumpTableShowsEightWordsARow_data()
     QTest::newRow("nothing") << 0ull << QList<int> {} << QStringList {};
 }
 
+namespace {
+
+// The rows of a dump of these words from first on, the head first.
+QStringList dumpLines(uint64_t first, const QList<int> &values, int width = 2)
+{
+    if (values.isEmpty())
+        return {};
+    DumpRows rows(first, first + static_cast<uint64_t>(width) * (values.size() - 1), width);
+    QStringList lines {QString::fromStdString(rows.head())};
+    for (int value : values)
+        if (const std::optional<std::string> line
+            = rows.add(value < 0 ? std::nullopt : std::optional<uint32_t>(value)))
+            lines << QString::fromStdString(*line);
+    return lines;
+}
+
+} // namespace
+
 void TestCtlLogic::dumpTableShowsEightWordsARow()
 {
     QFETCH(qulonglong, first);
     QFETCH(QList<int>, values);
     QFETCH(QStringList, lines);
-    DumpWords dump {first, {}};
-    for (int value : values)
-        dump.words.push_back(value < 0 ? std::nullopt : std::optional<uint16_t>(value));
-    QCOMPARE(qlist(dumpTable(dump)), lines);
+    QCOMPARE(dumpLines(first, values), lines);
+}
+
+void TestCtlLogic::wordFileLinesAreRead_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("read"); // "OFFSET/WIDTH: words", "skipped", or "error: ..."
+
+    QTest::newRow("a row") << "10: 0001 0002 FFFF"
+                           << "10/2: 1 2 FFFF";
+    QTest::newRow("a row inside its 16 bytes") << "10:                               AAAA BBBB"
+                                               << "1C/2: AAAA BBBB";
+    QTest::newRow("a word not read") << "00: BEEF ---- 0001"
+                                     << "0/2: BEEF - 1";
+    QTest::newRow("wide offset") << "1FFF0: 0001"
+                                 << "1FFF0/2: 1";
+    QTest::newRow("bytes") << "20: 01 02 03"
+                           << "20/1: 1 2 3";
+    QTest::newRow("double words") << "20: 12345678 9ABCDEF0"
+                                  << "20/4: 12345678 9ABCDEF0";
+    QTest::newRow("lower case, a line end from elsewhere") << "0a: beef\r"
+                                                           << "A/2: BEEF";
+    QTest::newRow("trailing blanks") << "00: 0001   "
+                                     << "0/2: 1";
+    QTest::newRow("comment") << "# tarnwellctl dump"
+                             << "skipped";
+    QTest::newRow("blank") << "   "
+                           << "skipped";
+    QTest::newRow("the column head") << "       0    2    4    6    8    A    C    E"
+                                     << "skipped";
+    QTest::newRow("no colon") << "0001 0002 zz"
+                              << "error: is not OFFSET: WORD...";
+    QTest::newRow("offset not hex") << "1g: 0001"
+                                    << "error: offset \"1g\" is not hexadecimal";
+    QTest::newRow("no word") << "10:"
+                             << "error: holds no word";
+    QTest::newRow("three digits") << "10: 001"
+                                  << "error: word \"001\" is not 2, 4 or 8 digits";
+    QTest::newRow("mixed widths") << "10: 0001 01"
+                                  << "error: word \"01\" is not 4 digits as the first";
+    QTest::newRow("word not hex") << "10: 00G1"
+                                  << "error: word \"00G1\" is not hexadecimal";
+    QTest::newRow("two blanks apart") << "10: 0001  0002"
+                                      << "error: words are one blank apart";
+    QTest::newRow("out of its column") << "10:   0001"
+                                       << "error: its first word is not in a column";
+    QTest::newRow("odd offset") << "11: 0001"
+                                << "error: offset 11 is not a multiple of 2";
+}
+
+void TestCtlLogic::wordFileLinesAreRead()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, read);
+    const ParsedWordLine parsed = parseWordLine(line.toStdString());
+    QString got;
+    if (!parsed.error.empty()) {
+        got = "error: " + QString::fromStdString(parsed.error);
+    } else if (!parsed.line) {
+        got = "skipped";
+    } else {
+        QStringList words;
+        for (const std::optional<uint32_t> &word : parsed.line->words)
+            words << (word ? QString::number(*word, 16).toUpper() : "-");
+        got = QString::number(parsed.line->offset, 16).toUpper() + "/"
+            + QString::number(parsed.line->width) + ": " + words.join(' ');
+    }
+    QCOMPARE(got, read);
+}
+
+void TestCtlLogic::wordFileLinesComeInOrder()
+{
+    WordFileOrder order;
+    const auto line = [](uint64_t offset, int width, int words) {
+        return WordLine {offset, width, std::vector<std::optional<uint32_t>>(words, 0u)};
+    };
+    QCOMPARE(order.add(line(0x10, 2, 3), 2), std::string());
+    QCOMPARE(order.add(line(0x20, 2, 8), 3), std::string());
+    QCOMPARE(order.add(line(0x2E, 2, 1), 4),
+        std::string("line 4: offset 2E is not past the last word, 2E"));
+    QCOMPARE(
+        order.add(line(0x40, 1, 1), 5), std::string("line 5: words of 1 bytes after words of 2"));
+    QCOMPARE(*order.first(), uint64_t {0x10});
+    QCOMPARE(*order.last(), uint64_t {0x2E});
+    QCOMPARE(order.words(), uint64_t {11});
+}
+
+void TestCtlLogic::dumpFilesRoundTripByteExact_data()
+{
+    QTest::addColumn<qulonglong>("first");
+    QTest::addColumn<QList<int>>("values");
+    QTest::addColumn<int>("width");
+
+    QTest::newRow("a whole window") << 0ull << [] {
+        QList<int> words;
+        for (int i = 0; i < 128; ++i)
+            words << ((i * 0x9E37) & 0xFFFF);
+        return words;
+    }() << 2;
+    QTest::newRow("inside rows, a word not read")
+        << 0x1Aull << QList<int> {0, 0xFFFF, -1, 0x1234, 0xABCD, 7} << 2;
+    QTest::newRow("wide offsets") << 0x1FFF0ull << QList<int> {1, 2, 3, 4, 5, 6, 7, 8, 9} << 2;
+    QTest::newRow("bytes") << 0x3ull << QList<int> {0xFF, 0, 0x80, -1, 0x7F} << 1;
+}
+
+// The lines dump --output writes read back to the same words, and the same
+// words dumped again give the same bytes.
+void TestCtlLogic::dumpFilesRoundTripByteExact()
+{
+    QFETCH(qulonglong, first);
+    QFETCH(QList<int>, values);
+    QFETCH(int, width);
+    QStringList file;
+    for (const std::string &line :
+        wordFileHeader("card 0 at 0000:03:00.0", "2027-01-05T03:00:00.000Z"))
+        file << QString::fromStdString(line);
+    QStringList rows = dumpLines(first, values, width);
+    rows[0][0] = '#';
+    file += rows;
+
+    WordFileOrder order;
+    QList<int> read;
+    uint64_t next = first;
+    for (qsizetype i = 0; i < file.size(); ++i) {
+        const ParsedWordLine parsed = parseWordLine(file[i].toStdString());
+        QVERIFY2(parsed.error.empty(), parsed.error.c_str());
+        if (!parsed.line)
+            continue;
+        QCOMPARE(order.add(*parsed.line, i + 1), std::string());
+        QCOMPARE(parsed.line->offset, next);
+        QCOMPARE(parsed.line->width, width);
+        for (const std::optional<uint32_t> &word : parsed.line->words)
+            read << (word ? static_cast<int>(*word) : -1);
+        next += parsed.line->words.size() * static_cast<uint64_t>(width);
+    }
+    QCOMPARE(read, values);
+    QCOMPARE(dumpLines(*order.first(), read, *order.width()).join('\n').toUtf8(),
+        dumpLines(first, values, width).join('\n').toUtf8());
+}
+
+void TestCtlLogic::ignoredOffsetsAreRead_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("held"); // of 0, 10, 1E, 20, 2E, 30, or "error: ..."
+
+    QTest::newRow("one") << "10"
+                         << "10";
+    QTest::newRow("a range and one") << "20-2E,0"
+                                     << "0 20 2E";
+    QTest::newRow("0x") << "0x1e"
+                        << "1E";
+    QTest::newRow("a range of one") << "30-30"
+                                    << "30";
+    QTest::newRow("empty part")
+        << "10,,20"
+        << "error: --ignore \"\" is not a hexadecimal number (0 to FFFFFFFF)";
+    QTest::newRow("backwards") << "2E-20"
+                               << "error: --ignore \"2E-20\" ends below its start";
+    QTest::newRow("not hex")
+        << "1x"
+        << "error: --ignore \"1x\" is not a hexadecimal number (0 to FFFFFFFF)";
+}
+
+void TestCtlLogic::ignoredOffsetsAreRead()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, held);
+    std::string error;
+    const std::optional<OffsetRanges> ranges = OffsetRanges::parse(text.toStdString(), error);
+    if (!ranges) {
+        QCOMPARE("error: " + QString::fromStdString(error), held);
+        return;
+    }
+    QStringList got;
+    for (uint64_t offset : {0x0, 0x10, 0x1E, 0x20, 0x2E, 0x30})
+        if (ranges->holds(offset))
+            got << QString::number(offset, 16).toUpper();
+    QCOMPARE(got.join(' '), held);
 }
 
 void TestCtlLogic::jsonLinesParseWhateverTheText_data()

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTemporaryDir>
 #include <QTest>
 
 class TestCtlOnFixture : public QObject
@@ -22,6 +23,7 @@ private slots:
     void testLeavesTheFileAsItWas();
     void watchTellsEachChangeOfTheWord();
     void listTellsTheCardsApart();
+    void dumpFileRoundTripsByteExact();
     void cardsAreNamedByAddressOrSlot_data();
     void cardsAreNamedByAddressOrSlot();
 
@@ -215,6 +217,48 @@ void TestCtlOnFixture::listTellsTheCardsApart()
         QCOMPARE(card.value("size").toInt(), 0x80);
         QCOMPARE(card.value("decoding"), QJsonValue(false));
     }
+}
+
+// A dump of card 0 into a file, loaded into card 1 and dumped again: card 1's
+// window holds card 0's bytes, the second file is the first but for the lines
+// that name the card and the time, and compare finds the one word changed
+// since.
+void TestCtlOnFixture::dumpFileRoundTripsByteExact()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString first = folder.filePath("card0.dump");
+    const QString second = folder.filePath("card1.dump");
+    QCOMPARE(runCtl({"dump", "--output", first, "0"}, environment()).status, 0);
+    const CtlRun loaded = runCtl({"write", "--verify", "--from", first, "1"}, environment());
+    QCOMPARE(loaded.status, 0);
+    QCOMPARE(m_tree->fileBytes(m_cards[1], 3).mid(m_tree->filePosition(m_cards[1], 3, 0), 256),
+        m_tree->fileBytes(m_cards[0], 3).mid(m_tree->filePosition(m_cards[0], 3, 0), 256));
+    QCOMPARE(runCtl({"dump", "--output", second, "1"}, environment()).status, 0);
+    auto data = [](const QString &path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll().split('\n').mid(2)
+                                              : QList<QByteArray> {};
+    };
+    QCOMPARE(data(second), data(first));
+    QVERIFY(data(first).size() > 16);
+
+    const CtlRun same = runCtl({"compare", "1", first}, environment());
+    QCOMPARE(same.status, 0);
+    QCOMPARE(same.outLines(), QStringList {"SAME: 128 words compared with " + first});
+    QCOMPARE(runCtl({"write", "1", "1A", "0"}, environment()).status, 0);
+    const CtlRun differs = runCtl({"compare", "1", first}, environment());
+    QCOMPARE(differs.status, 1);
+    const uint16_t was
+        = FixtureTree::patternWord(m_cards[0], 3, m_tree->filePosition(m_cards[0], 3, 0x1A));
+    QCOMPARE(differs.outLines(),
+        (QStringList {QStringLiteral("offset 1A: card 0000, file %1, bits %1")
+                          .arg(QStringLiteral("%1").arg(was, 4, 16, QLatin1Char('0')).toUpper()),
+            "DIFFER: 1 of 128 words compared with " + first}));
+    const CtlRun ignored = runCtl({"compare", "--ignore", "18-1B", "1", first}, environment());
+    QCOMPARE(ignored.status, 0);
+    QCOMPARE(ignored.outLines(),
+        QStringList {"SAME: 126 words compared with " + first + ", 2 left out"});
 }
 
 void TestCtlOnFixture::cardsAreNamedByAddressOrSlot_data()

@@ -304,7 +304,7 @@ void TestCtlOnSim::commandsSayAndExitAsTold_data()
     QTest::newRow("usage error")
         << QStringList {"frobnicate"} << simCards() << 2 << QStringList {}
         << "unknown command \"frobnicate\": one of list, read, write, "
-           "dump, test, watch, regs, eeprom, irq\nTry 'tarnwellctl --help' for more.";
+           "dump, compare, test, watch, regs, eeprom, irq\nTry 'tarnwellctl --help' for more.";
     QTest::newRow("help") << QStringList {"--help"} << simCards() << 0
                           << QStringList {"~^Usage: tarnwellctl .*", "..."} << "";
     QTest::newRow("the library's file named with -v")
@@ -400,8 +400,8 @@ void TestCtlOnSim::batchTestsEveryCardInTurn()
     for (int card = 0; card < 3; ++card) {
         const QStringList cells = table[card + 1].simplified().split(' ');
         QCOMPARE(cells.mid(0, 6),
-            (QStringList {QString::number(card), "sim:" + QString::number(card), "-", "-", "test",
-                verdicts[card]}));
+            (QStringList {QString::number(card), "sim:" + QString::number(card), "-", "10b5:9050",
+                "test", verdicts[card]}));
     }
     QCOMPARE(table[4],
         QStringLiteral("3 cards: %1 passed, %2 not; %3")
@@ -471,10 +471,10 @@ void TestCtlOnSim::mannersAreRows_data()
     QTest::newRow("an offset beyond 64 bits")
         << QStringList {"read", "0", "10000000000000000"}
         << "offset \"10000000000000000\" is out of range: 0 to 7FFFFFFF" << 2;
-    QTest::newRow("an empty command")
-        << QStringList {""}
-        << "unknown command \"\": one of list, read, write, dump, test, watch, regs, eeprom, irq"
-        << 2;
+    QTest::newRow("an empty command") << QStringList {""}
+                                      << "unknown command \"\": one of list, read, write, dump, "
+                                         "compare, test, watch, regs, eeprom, irq"
+                                      << 2;
     QTest::newRow("a newline and an escape sequence in an argument")
         << QStringList {"read", "0\n\x1b[2J", "0"}
         << "card \"0\\n\\x1B[2J\" is not a hexadecimal number (0 to 7FFE)" << 2;
