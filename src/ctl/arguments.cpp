@@ -14,6 +14,11 @@ constexpr uint64_t kMostOffset = 0x7FFFFFFF;
 // Used where the library tells no region size: the window's offsets.
 constexpr uint64_t kWindowLastOffset = kLastOffset;
 
+ParsedArguments refusal(std::string error)
+{
+    return {std::nullopt, std::move(error), {}};
+}
+
 struct Parser
 {
     Invocation invocation;
@@ -49,11 +54,12 @@ struct Parser
 
 } // namespace
 
-ParsedArguments parseArguments(const std::vector<std::string> &arguments)
+ParsedArguments parseArguments(const std::vector<std::string> &arguments,
+    const Invocation &defaults, const std::vector<const OptionRow *> &alreadyGiven)
 {
-    Parser parser;
+    Parser parser {defaults, {}};
     Invocation &in = parser.invocation;
-    std::vector<const OptionRow *> given;
+    std::vector<const OptionRow *> given = alreadyGiven;
     std::vector<std::string_view> words;
     bool optionsEnded = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -75,19 +81,27 @@ ParsedArguments parseArguments(const std::vector<std::string> &arguments)
             argument = argument.substr(0, equals);
             hasValue = true;
         }
+        // "-w4" as getopt takes it: a short option's value joined to it.
+        if (!hasValue && argument.size() > 2 && argument[1] != '-')
+            if (const OptionRow *joined = findOption(argument.substr(0, 2));
+                joined && joined->value != OptionValue::None) {
+                value = argument.substr(2);
+                argument = argument.substr(0, 2);
+                hasValue = true;
+            }
         const OptionRow *row = findOption(argument);
         if (!row)
-            return {std::nullopt, "unknown option " + quotedArgument(argument)};
+            return refusal("unknown option " + quotedArgument(argument));
         const std::string name(row->name);
         if (std::find(given.begin(), given.end(), row) != given.end())
-            return {std::nullopt, name + " is given twice: give it once"};
+            return refusal(name + " is given twice: give it once");
         given.push_back(row);
         const bool flag = row->value == OptionValue::None;
         if (flag && hasValue)
-            return {std::nullopt, name + " takes no value"};
+            return refusal(name + " takes no value");
         if (!flag && !hasValue) {
             if (i + 1 == arguments.size())
-                return {std::nullopt, name + " needs a value: " + std::string(row->valueName)};
+                return refusal(name + " needs a value: " + std::string(row->valueName));
             value = arguments[++i];
         }
         uint64_t number = 0;
@@ -95,33 +109,32 @@ ParsedArguments parseArguments(const std::vector<std::string> &arguments)
             const NumberBase base
                 = row->value == OptionValue::Hex ? NumberBase::Hex : NumberBase::Decimal;
             if (!parser.number(name, value, row->lowest, row->highest, number, base))
-                return {std::nullopt, parser.error};
+                return refusal(parser.error);
         }
         if (std::string error = row->set(in, value, number); !error.empty())
-            return {std::nullopt, error};
+            return refusal(error);
     }
 
     if (in.command == Command::Help) {
         if (!words.empty())
             if (const CommandRow *row = findCommand(words.front()))
                 in.helpOn = row->command;
-        return {in, {}};
+        return {in, {}, given};
     }
     if (in.command == Command::Version)
-        return {in, {}};
+        return {in, {}, given};
     if (words.empty())
-        return {std::nullopt, "no command given: one of " + commandNames()};
+        return refusal("no command given: one of " + commandNames());
     const CommandRow *command = findCommand(words.front());
     if (!command)
-        return {std::nullopt,
-            "unknown command " + quotedArgument(words.front()) + ": one of " + commandNames()};
+        return refusal(
+            "unknown command " + quotedArgument(words.front()) + ": one of " + commandNames());
     in.command = command->command;
     words.erase(words.begin());
     for (const OptionRow *row : given)
         if (!optionApplies(*row, in.command))
-            return {std::nullopt,
-                std::string(row->name) + " does not apply to " + std::string(command->name)
-                    + ": only to " + commandNames(row->appliesTo)};
+            return refusal(std::string(row->name) + " does not apply to "
+                + std::string(command->name) + ": only to " + commandNames(row->appliesTo));
     std::string operands(command->operands);
     for (const OptionRow *row : given)
         if (!row->replaces.empty())
@@ -141,28 +154,30 @@ ParsedArguments parseArguments(const std::vector<std::string> &arguments)
         const char *what = words.size() < least            ? "too few"
             : words.size() > operandNames(operands).size() ? "too many"
                                                            : "a wrong number of";
-        return {std::nullopt, std::string(what) + " arguments: " + synopsis};
+        return refusal(std::string(what) + " arguments: " + synopsis);
     }
     if (!parser.operands(operands, words))
-        return {std::nullopt, parser.error};
+        return refusal(parser.error);
     if (in.command == Command::Eeprom) {
         const bool takesFile = in.action == "verify" || in.action == "write";
         if (takesFile && in.file.empty())
-            return {std::nullopt, "eeprom " + in.action + " needs a FILE"};
+            return refusal("eeprom " + in.action + " needs a FILE");
         if (in.action == "reload" && !in.file.empty())
-            return {std::nullopt, "eeprom reload takes no FILE"};
+            return refusal("eeprom reload takes no FILE");
         if (in.force && in.action != "write")
-            return {std::nullopt, "--force applies to eeprom write alone"};
+            return refusal("--force applies to eeprom write alone");
     }
-    return {in, {}};
+    return {in, {}, given};
 }
 
 CheckedReach checkReach(const Invocation &in, std::optional<uint64_t> regionSize)
 {
     const std::string region = "region " + std::to_string(in.region);
-    if (regionSize && *regionSize < 2)
-        return {std::nullopt, region + " holds no whole word"};
-    const uint64_t limit = regionSize ? std::min(*regionSize - 2, kMostOffset) : kWindowLastOffset;
+    const auto width = static_cast<uint64_t>(in.width);
+    if (regionSize && *regionSize < width)
+        return CheckedReach {std::nullopt, region + " holds no whole word"};
+    const uint64_t limit
+        = regionSize ? std::min(*regionSize - width, kMostOffset) : kWindowLastOffset + 2 - width;
     const std::string within = regionSize
         ? " (" + region + " holds " + std::to_string(*regionSize) + " bytes)"
         : " (the card library tells no size of " + region + ")";
@@ -171,6 +186,17 @@ CheckedReach checkReach(const Invocation &in, std::optional<uint64_t> regionSize
             std::string(name) + " " + hexText(offset) + " is out of range: 0 to " + hexText(limit)
                 + within};
     };
+    // 16-bit words go at any offset through the five functions; the region
+    // functions take whole words only.
+    auto misplaced = [&](const char *name, uint64_t offset) -> std::optional<CheckedReach> {
+        if (offset % width == 0)
+            return std::nullopt;
+        return CheckedReach {std::nullopt,
+            std::string(name) + " " + hexText(offset)
+                + (width == 2 ? std::string(" is odd: words start at even offsets")
+                              : " is not a multiple of " + std::to_string(width) + " (-w "
+                            + std::to_string(width) + ")")};
+    };
 
     Reach reach;
     switch (in.command) {
@@ -178,15 +204,18 @@ CheckedReach checkReach(const Invocation &in, std::optional<uint64_t> regionSize
     case Command::Write:
     case Command::Watch: {
         reach.first = *in.first;
+        if (width != 2)
+            if (std::optional<CheckedReach> wrong = misplaced("offset", reach.first))
+                return *wrong;
         if (reach.first > limit)
             return outside("offset", reach.first);
         const uint64_t words = in.command == Command::Write ? in.values.size()
             : in.command == Command::Read                   ? in.count
                                                             : 1;
-        reach.last = reach.first + 2 * (words - 1);
+        reach.last = reach.first + width * (words - 1);
         if (reach.last > limit) {
-            const uint64_t most = (limit - reach.first) / 2 + 1;
-            return {std::nullopt,
+            const uint64_t most = (limit - reach.first) / width + 1;
+            return CheckedReach {std::nullopt,
                 (in.command == Command::Read ? "count " + hexText(words) + " reaches"
                                              : std::string("the values reach"))
                     + " past the end: at most " + hexText(most) + " words from "
@@ -197,19 +226,17 @@ CheckedReach checkReach(const Invocation &in, std::optional<uint64_t> regionSize
     case Command::Dump:
     case Command::Test: {
         reach.first = in.first.value_or(0);
-        reach.last = in.last.value_or(limit & ~uint64_t {1});
-        if (reach.first % 2 != 0)
-            return {std::nullopt,
-                "first " + hexText(reach.first) + " is odd: words start at even offsets"};
-        if (reach.last % 2 != 0)
-            return {std::nullopt,
-                "last " + hexText(reach.last) + " is odd: words start at even offsets"};
+        reach.last = in.last.value_or(limit - limit % width);
+        if (std::optional<CheckedReach> wrong = misplaced("first", reach.first))
+            return *wrong;
+        if (std::optional<CheckedReach> wrong = misplaced("last", reach.last))
+            return *wrong;
         if (reach.first > limit)
             return outside("first", reach.first);
         if (reach.last > limit)
             return outside("last", reach.last);
         if (reach.last < reach.first)
-            return {std::nullopt,
+            return CheckedReach {std::nullopt,
                 "last " + hexText(reach.last) + " is below first " + hexText(reach.first)};
         return {reach, {}};
     }

@@ -7,16 +7,22 @@
 #include <string>
 #include <vector>
 
+struct OptionRow;
+
 struct ParsedArguments
 {
     std::optional<Invocation> invocation;
     std::string error; // when there is none: what is wrong, naming the argument
+    std::vector<const OptionRow *> given; // the options the command line gave
 };
 
 // arguments without the program's name, read through the option and command
 // tables. Options may stand anywhere, "--" ends them; a word that starts with
-// "-" and a digit is an operand, so that "-2" is told as a number.
-ParsedArguments parseArguments(const std::vector<std::string> &arguments);
+// "-" and a digit is an operand, so that "-2" is told as a number. A
+// script's lines start from the script's own invocation and may not give its
+// options again.
+ParsedArguments parseArguments(const std::vector<std::string> &arguments,
+    const Invocation &defaults = {}, const std::vector<const OptionRow *> &alreadyGiven = {});
 
 // The offsets that the request reaches, checked against what the card tells:
 // the region's size in bytes (none: the library does not

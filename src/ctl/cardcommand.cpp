@@ -17,12 +17,9 @@ CheckedReach fileReach(const Invocation &invocation, std::optional<uint64_t> reg
     const WordFileScan scan = readWordFile(invocation.file);
     if (!scan.error.empty())
         return {std::nullopt, scan.error};
-    if (*scan.order.width() != 2)
-        return {std::nullopt,
-            shown(invocation.file) + " holds words of " + std::to_string(*scan.order.width())
-                + " bytes: the words here are 2 bytes"};
     Invocation ranged = invocation;
     ranged.command = Command::Dump;
+    ranged.width = *scan.order.width();
     ranged.first = scan.order.first();
     ranged.last = scan.order.last();
     CheckedReach checked = checkReach(ranged, regionSize);
@@ -32,6 +29,12 @@ CheckedReach fileReach(const Invocation &invocation, std::optional<uint64_t> reg
 }
 
 } // namespace
+
+int refused(const CardSession &card, Output &output)
+{
+    output.reasonOnce(card.reason());
+    return kUsageStatus;
+}
 
 int runOneCard(
     const Invocation &invocation, CardApi &cards, int32_t cardIndex, Output &output, std::FILE *err)
@@ -54,15 +57,17 @@ int runOneCard(
     if (!checked.reach)
         return usageError(err, checked.error);
 
+    output.setCard(cardIndex, described.address, invocation.region);
+    if (invocation.dryRun)
+        return runDryWrite(invocation, *checked.reach, output);
     CardSession card(cards, invocation.vendorId, invocation.deviceId, cardIndex, invocation.region);
     if (!card.opened()) {
         output.reasonOnce("cannot open card " + hexText(static_cast<uint32_t>(cardIndex)));
         return 1;
     }
-    output.setCard(cardIndex, described.address, invocation.region);
     switch (invocation.command) {
     case Command::Read:
-        return runRead(card, *checked.reach, output);
+        return runRead(invocation, card, *checked.reach, output);
     case Command::Write:
         return runWrite(invocation, card, *checked.reach, output);
     case Command::Dump:

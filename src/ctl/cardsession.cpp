@@ -80,3 +80,42 @@ int16_t CardSession::waitInterrupt(int32_t timeoutMs)
         m_reason = "the card library tells no reason";
     return seen;
 }
+
+std::optional<uint32_t> CardSession::read(uint64_t offset, int width)
+{
+    if (width == 2)
+        return read(offset);
+    uint32_t value = 0;
+    const int16_t done = m_cards.PLX9052_ReadRegion(
+        m_handle, m_region, static_cast<int32_t>(offset), width, &value);
+    if (done == CardApi::kAbsent) {
+        m_absent = true;
+        m_reason = "the card library lacks PLX9052_ReadRegion: words of 16 bits only (-w 2)";
+        return std::nullopt;
+    }
+    if (done != 1) {
+        if (!failed())
+            m_reason = "the card library read nothing and told no reason";
+        return std::nullopt;
+    }
+    return value;
+}
+
+bool CardSession::write(uint64_t offset, int width, uint32_t value)
+{
+    if (width == 2)
+        return write(offset, static_cast<uint16_t>(value));
+    const int16_t done = m_cards.PLX9052_WriteRegion(
+        m_handle, m_region, static_cast<int32_t>(offset), width, value);
+    if (done == CardApi::kAbsent) {
+        m_absent = true;
+        m_reason = "the card library lacks PLX9052_WriteRegion: words of 16 bits only (-w 2)";
+        return false;
+    }
+    if (done != 1) {
+        if (!failed())
+            m_reason = "the card library wrote nothing and told no reason";
+        return false;
+    }
+    return true;
+}

@@ -37,6 +37,13 @@ public:
     int16_t readRegion(int32_t region, uint64_t offset, int32_t width, uint32_t &value);
     int16_t waitInterrupt(int32_t timeoutMs);
 
+    // An access of width bytes: 2 through the five functions, 1 and 4
+    // through the library's region functions. absent() tells afterwards
+    // that the library lacks those, and then nothing was accessed.
+    std::optional<uint32_t> read(uint64_t offset, int width);
+    bool write(uint64_t offset, int width, uint32_t value);
+    bool absent() const { return m_absent; }
+
 private:
     // The reason the library tells for the latest access, if any.
     bool failed();
@@ -45,4 +52,5 @@ private:
     int32_t m_region;
     int32_t m_handle = 0;
     std::string m_reason;
+    bool m_absent = false;
 };

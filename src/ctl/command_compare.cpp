@@ -21,7 +21,9 @@ int runCompare(const Invocation &invocation, CardSession &card, Output &output)
                 ++ignored;
                 continue;
             }
-            const std::optional<uint16_t> word = card.read(at);
+            const std::optional<uint32_t> word = card.read(at, line.width);
+            if (card.absent() || output.lost())
+                return false;
             if (!word) {
                 ++unread;
                 output.wordRead(at, word, card.reason());
@@ -31,9 +33,10 @@ int runCompare(const Invocation &invocation, CardSession &card, Output &output)
             if (*word == *expected)
                 continue;
             ++differ;
-            const uint16_t bits = static_cast<uint16_t>(*word ^ *expected);
-            const std::string text = "offset " + hexText(at, 2) + ": card " + hexText(*word, 4)
-                + ", file " + hexText(*expected, 4) + ", bits " + hexText(bits, 4);
+            const uint32_t bits = *word ^ *expected;
+            const int digits = 2 * line.width;
+            const std::string text = "offset " + hexText(at, 2) + ": card " + hexText(*word, digits)
+                + ", file " + hexText(*expected, digits) + ", bits " + hexText(bits, digits);
             if (details.size() < 16)
                 details.push_back(text);
             if (output.json()) {
@@ -49,6 +52,8 @@ int runCompare(const Invocation &invocation, CardSession &card, Output &output)
         }
         return true;
     });
+    if (card.absent())
+        return refused(card, output);
     if (!scan.error.empty()) {
         output.reasonOnce(scan.error);
         output.verdict("error", differ, {scan.error});

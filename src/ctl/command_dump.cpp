@@ -19,7 +19,8 @@ int runDump(const Invocation &invocation, CardSession &card, Reach reach, Output
             return 1;
         }
     }
-    DumpRows rows(reach.first, reach.last);
+    const int width = invocation.width;
+    DumpRows rows(reach.first, reach.last, width);
     // The rows go to the file, or to people as they are read.
     const bool toPeople = !output.json() && !file;
     if (file) {
@@ -34,12 +35,17 @@ int runDump(const Invocation &invocation, CardSession &card, Reach reach, Output
     }
     int status = 0;
     uint64_t failed = 0;
-    for (uint64_t offset = reach.first; offset <= reach.last; offset += 2) {
-        const std::optional<uint16_t> word = card.read(offset);
+    for (uint64_t offset = reach.first; offset <= reach.last;
+         offset += static_cast<uint64_t>(width)) {
+        const std::optional<uint32_t> word = card.read(offset, width);
+        if (card.absent())
+            return refused(card, output);
         if (!word) {
             status = 1;
             ++failed;
         }
+        if (output.lost())
+            break;
         output.wordRead(offset, word, card.reason());
         if (const std::optional<std::string> line = rows.add(word)) {
             if (file)
@@ -54,8 +60,9 @@ int runDump(const Invocation &invocation, CardSession &card, Reach reach, Output
             status = 1;
             ++failed;
         } else if (!output.json()) {
-            output.print(std::to_string((reach.last - reach.first) / 2 + 1) + " words into "
-                + shown(*invocation.outputFile));
+            output.print(
+                std::to_string((reach.last - reach.first) / static_cast<uint64_t>(width) + 1)
+                + " words into " + shown(*invocation.outputFile));
         }
     }
     output.verdict(failed == 0 ? "pass" : "error", failed,

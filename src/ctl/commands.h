@@ -19,15 +19,21 @@ int runOneCard(const Invocation &invocation, CardApi &cards, int32_t cardIndex, 
 int runBatch(const Invocation &invocation, CardApi &cards, const std::vector<int> &chosen,
     Output &output, std::FILE *err);
 
+// A width the library cannot serve, found at the first access, which then
+// reached nothing: the reason once, and the status of a usage error.
+int refused(const CardSession &card, Output &output);
+
 // The commands once the library is loaded and the arguments are checked
 // against the card. Each returns the exit status: 0 when everything asked
 // for succeeded, 1 when an access failed or the test found a fault.
 // places: one per counted card; -s and --slot narrow the list.
 int runList(const Invocation &invocation, CardApi &cards, const std::vector<CardPlace> &places,
     Output &output);
-int runRead(CardSession &card, Reach reach, Output &output);
+int runRead(const Invocation &invocation, CardSession &card, Reach reach, Output &output);
 int runWrite(const Invocation &invocation, CardSession &card, Reach reach, Output &output);
 int runDump(const Invocation &invocation, CardSession &card, Reach reach, Output &output);
 int runCompare(const Invocation &invocation, CardSession &card, Output &output);
 int runTest(const Invocation &invocation, CardSession &card, Reach reach, Output &output);
+// write --dry-run: what would be written, before any card is opened.
+int runDryWrite(const Invocation &invocation, Reach reach, Output &output);
 int runWatch(const Invocation &invocation, CardSession &card, Reach reach, Output &output);

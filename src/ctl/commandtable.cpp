@@ -26,6 +26,8 @@ constexpr std::array kCommands {
     CommandRow {Command::Eeprom, "eeprom", "ACTION CARD [FILE]",
         "the serial EEPROM: read [FILE], verify FILE, write FILE, reload"},
     CommandRow {Command::Irq, "irq", "CARD", "the card's interrupt checked through VFIO"},
+    CommandRow {Command::Script, "script", "[SCRIPT]",
+        "the commands of SCRIPT (default standard input), one a line, in this one process"},
 };
 
 // The most that fits the library's signed 32-bit offset.
@@ -74,10 +76,27 @@ std::string setCount(Invocation &in, std::string_view text)
     return readNumber("COUNT", text, 1, kMostOffset / 2 + 1, [&](uint64_t n) { in.count = n; });
 }
 
+// VALUE, or VALUE:MASK for the bits of the word to change; as wide as -w.
 std::string setValue(Invocation &in, std::string_view text)
 {
-    return readNumber("VALUE", text, 0, 0xFFFF,
-        [&](uint64_t n) { in.values.push_back(static_cast<uint16_t>(n)); });
+    const uint64_t most = in.width == 4 ? 0xFFFFFFFF : in.width == 1 ? 0xFF : 0xFFFF;
+    const std::size_t colon = text.find(':');
+    Invocation::Value value;
+    if (std::string error = readNumber("VALUE", text.substr(0, colon), 0, most,
+            [&](uint64_t n) { value.value = static_cast<uint32_t>(n); });
+        !error.empty())
+        return error;
+    if (colon != std::string_view::npos) {
+        if (std::string error = readNumber("MASK", text.substr(colon + 1), 0, most,
+                [&](uint64_t n) { value.mask = static_cast<uint32_t>(n); });
+            !error.empty())
+            return error;
+        if ((value.value & ~*value.mask) != 0)
+            return "VALUE " + hexText(value.value) + " sets bits outside MASK "
+                + hexText(*value.mask);
+    }
+    in.values.push_back(value);
+    return {};
 }
 
 std::string setAction(Invocation &in, std::string_view text)
@@ -99,6 +118,14 @@ std::string setFile(Invocation &in, std::string_view text)
     return {};
 }
 
+std::string setScript(Invocation &in, std::string_view text)
+{
+    if (text.empty())
+        return "SCRIPT is empty: a file's name, or - for standard input";
+    in.scriptFile = std::string(text);
+    return {};
+}
+
 using V = OptionValue;
 
 constexpr std::array kOperands {
@@ -110,6 +137,7 @@ constexpr std::array kOperands {
     OperandRow {"LAST", V::Hex, setLast},
     OperandRow {"ACTION", V::Text, setAction},
     OperandRow {"FILE", V::Text, setFile},
+    OperandRow {"SCRIPT", V::Text, setScript},
 };
 
 } // namespace

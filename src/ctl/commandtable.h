@@ -18,6 +18,7 @@ enum class Command {
     Regs,
     Eeprom,
     Irq,
+    Script,
     Help,
     Version
 };

@@ -25,6 +25,7 @@ struct Invocation
     std::optional<std::string> reportFile; // --report: the run as JUnit XML
     std::optional<std::string> outputFile; // dump --output: the words into a file
     std::optional<OffsetRanges> ignore; // compare --ignore
+    std::optional<std::string> scriptFile; // script: none or "-" for standard input
     int region = kRegisterRegion;
     uint32_t intervalMs = 200;
     std::optional<uint64_t> watchCount; // samples to take; none: until interrupted
@@ -37,7 +38,6 @@ struct Invocation
     std::optional<uint64_t> first; // read, write, watch: the offset; dump, test: the first word
     std::optional<uint64_t> last; // dump, test: the last word
     uint64_t count = 1; // read: how many words
-    std::vector<uint16_t> values; // write
     std::string action; // eeprom: read, verify, write or reload
     std::string file; // eeprom: the image's file; compare FILE, write --from FILE: the words
     bool force = false; // eeprom write: an image of other IDs too
@@ -48,4 +48,13 @@ struct Invocation
     {
         return (command == Command::Compare || command == Command::Write) && !file.empty();
     }
+    // write: each word, and with VALUE:MASK the bits of it to change
+    struct Value
+    {
+        uint32_t value = 0;
+        std::optional<uint32_t> mask;
+    };
+    std::vector<Value> values;
+    int width = 2; // -w: bytes a word
+    bool dryRun = false; // write: say what would be written, open nothing
 };

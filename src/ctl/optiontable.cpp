@@ -96,6 +96,20 @@ std::string setIgnore(Invocation &in, std::string_view text, uint64_t)
     return error;
 }
 
+std::string setWidth(Invocation &in, std::string_view text, uint64_t number)
+{
+    if (number == 3)
+        return "--width \"" + std::string(text) + "\" is not 1, 2 or 4";
+    in.width = static_cast<int>(number);
+    return {};
+}
+
+std::string setDryRun(Invocation &in, std::string_view, uint64_t)
+{
+    in.dryRun = true;
+    return {};
+}
+
 std::string setJson(Invocation &in, std::string_view, uint64_t)
 {
     in.json = true;
@@ -153,16 +167,20 @@ std::string setCount(Invocation &in, std::string_view, uint64_t number)
 using V = OptionValue;
 using C = Command;
 
+// Where a card is named; a script's lines name their own.
+constexpr CommandSet kCardCommands = onlyFor(
+    C::List, C::Read, C::Write, C::Dump, C::Compare, C::Test, C::Watch, C::Regs, C::Eeprom, C::Irq);
+
 constexpr std::array kOptions {
     OptionRow {"--region", 0, "N", V::Hex, 0, 5, 0,
         "the region, 0 to 5 (default 3; local spaces 0-3 are 2-5)", setRegion},
     OptionRow {"--device", 'd', "VENDOR:DEVICE", V::HexText, 0, 0, 0,
         "the cards with these PCI IDs (default 10B5:9050)", setDevice},
-    OptionRow {"--address", 's', "ADDRESS", V::HexText, 0, 0, 0,
+    OptionRow {"--address", 's', "ADDRESS", V::HexText, 0, 0, kCardCommands,
         "the card at this PCI address, [[DOMAIN:]BUS:]DEVICE[.FUNCTION] as lspci -s takes it, "
         "in place of CARD",
         setAddress, "CARD"},
-    OptionRow {"--slot", 0, "NAME", V::Text, 0, 0, 0,
+    OptionRow {"--slot", 0, "NAME", V::Text, 0, 0, kCardCommands,
         "the card in the slot of this name (/sys/bus/pci/slots), in place of CARD", setSlot,
         "CARD"},
     OptionRow {"--all", 0, "", V::None, 0, 0, onlyFor(C::Dump, C::Compare, C::Test),
@@ -182,6 +200,11 @@ constexpr std::array kOptions {
         "OFFSET VALUE..."},
     OptionRow {"--ignore", 0, "OFFSETS", V::HexText, 0, 0, onlyFor(C::Compare),
         "leave out the words at these offsets, \"10,20-2E\"", setIgnore},
+    OptionRow {"--width", 'w', "1|2|4", V::Decimal, 1, 4,
+        onlyFor(C::Read, C::Write, C::Dump, C::Watch),
+        "bytes a word: 1, 2 (the default) or 4, through the library's region functions", setWidth},
+    OptionRow {"--dry-run", 0, "", V::None, 0, 0, onlyFor(C::Write),
+        "say what would be written, and open no card", setDryRun},
     OptionRow {"--verify", 0, "", V::None, 0, 0, onlyFor(C::Write),
         "read each word back, fail on a difference", setVerify},
     OptionRow {"--yes", 'y', "", V::None, 0, 0, onlyFor(C::Test, C::Write, C::Eeprom),

@@ -33,10 +33,16 @@ std::string Output::cardText() const
 
 void Output::print(const std::string &line)
 {
+    if (m_lost)
+        return;
     std::fputs(line.c_str(), m_out);
     std::fputc('\n', m_out);
     // A script or a test log reading a pipe sees each line as it comes.
-    std::fflush(m_out);
+    if (std::fflush(m_out) != 0 || std::ferror(m_out)) {
+        m_lost = true;
+        return;
+    }
+    ++m_lines;
 }
 
 void Output::reasonOnce(const std::string &reason)
@@ -75,7 +81,7 @@ int usageError(std::FILE *err, const std::string &message)
 }
 
 bool Output::wordRead(
-    uint64_t offset, const std::optional<uint16_t> &word, const std::string &reason)
+    uint64_t offset, const std::optional<uint32_t> &word, const std::string &reason)
 {
     if (!word)
         reasonOnce(reason);

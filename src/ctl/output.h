@@ -29,13 +29,21 @@ public:
     // "card 0 at 0000:03:00.0", as a person reads which card it was.
     std::string cardText() const;
     void print(const std::string &line);
+    // Whether standard output went away (a closed pipe: "| head -1"); then
+    // nothing more is printed, and the commands that only read stop.
+    bool lost() const { return m_lost; }
+    uint64_t linesPrinted() const { return m_lines; }
+    // How many words a write wrote, for the line that says so when the
+    // output was lost on the way.
+    void wordsWritten(uint64_t words) { m_written = words; }
+    std::optional<uint64_t> written() const { return m_written; }
     void print(const JsonLine &line) { print(line.str()); }
     // Every reason once on stderr, whatever the output's form.
     void reasonOnce(const std::string &reason);
     // A word read at an offset: a failure's reason once on stderr, and with
     // --json the word's line (its value, or the reason). Gives whether that
     // line went out, so that a command prints its own form only for people.
-    bool wordRead(uint64_t offset, const std::optional<uint16_t> &word, const std::string &reason);
+    bool wordRead(uint64_t offset, const std::optional<uint32_t> &word, const std::string &reason);
     std::FILE *errors() const { return m_err; }
 
     // What a check found on a card, for a batch's table and report.
@@ -62,6 +70,9 @@ private:
     int m_region = 3;
     std::set<std::string> m_reasonsTold;
     std::optional<Verdict> m_verdict;
+    bool m_lost = false;
+    uint64_t m_lines = 0;
+    std::optional<uint64_t> m_written;
     std::vector<std::string> m_cardReasons;
 };
 

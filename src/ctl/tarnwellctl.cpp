@@ -4,11 +4,17 @@
 #include "carddescription.h"
 #include "cardlibraryerror.h"
 #include "commands.h"
+#include "interruption.h"
 #include "numbers.h"
+#include "scriptlines.h"
+#include "shown.h"
 #include "usage.h"
 #include "vordalibrary.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
 
 namespace {
 
@@ -48,14 +54,10 @@ int runOnCards(const Invocation &invocation, CardApi &cards, Output &output, std
     return runOneCard(invocation, cards, chosen.cards.front(), output, err);
 }
 
-} // namespace
-
-int runTarnwellctl(const std::vector<std::string> &arguments, std::FILE *out, std::FILE *err)
+// One command line on the loaded library, with its own output.
+int runInvocation(const Invocation &invocation, VordaLibrary &cards, std::FILE *out, std::FILE *err,
+    bool &outputLost)
 {
-    const ParsedArguments parsed = parseArguments(arguments);
-    if (!parsed.invocation)
-        return usageError(err, parsed.error);
-    const Invocation &invocation = *parsed.invocation;
     if (invocation.command == Command::Help) {
         std::fputs(usageText(invocation.helpOn).c_str(), out);
         return 0;
@@ -64,12 +66,87 @@ int runTarnwellctl(const std::vector<std::string> &arguments, std::FILE *out, st
         std::fprintf(out, "tarnwellctl %s\n", TARNWELL_VERSION);
         return 0;
     }
+    Output output(invocation.json, out, err);
+    const int status = runOnCards(invocation, cards, output, err);
+    outputLost = output.lost();
+    if (!outputLost)
+        return status;
+    // A write goes on to its last word when no one reads what it says;
+    // what it did is said where someone still may read it.
+    if (const std::optional<uint64_t> words = output.written())
+        std::fprintf(err,
+            "tarnwellctl: standard output closed after %llu lines; %llu words written\n",
+            static_cast<unsigned long long>(output.linesPrinted()),
+            static_cast<unsigned long long>(*words));
+    return 1;
+}
 
+// The commands of a script, one a line, read as they come, on one library
+// loaded once: a test program's accesses cost no process each. A line that
+// fails is said with its number and the script goes on; the status is the
+// worst of them. A signal ends it after the line it came in.
+int runScript(
+    const ParsedArguments &parsedScript, VordaLibrary &cards, std::FILE *out, std::FILE *err)
+{
+    const Invocation &invocation = *parsedScript.invocation;
+    const bool standardInput = !invocation.scriptFile || *invocation.scriptFile == "-";
+    std::unique_ptr<std::FILE, int (*)(std::FILE *)> opened(nullptr, std::fclose);
+    if (!standardInput) {
+        opened.reset(std::fopen(invocation.scriptFile->c_str(), "re"));
+        if (!opened)
+            return usageError(
+                err, "cannot read " + shown(*invocation.scriptFile) + ": " + std::strerror(errno));
+    }
+    std::FILE *script = standardInput ? stdin : opened.get();
+    const std::string name = standardInput ? "standard input" : shown(*invocation.scriptFile);
+    Invocation defaults = invocation;
+    defaults.scriptFile.reset();
+    const Interruption interruption;
+    int worst = 0;
+    std::string line;
+    for (std::size_t number = 1; !Interruption::raised(); ++number) {
+        line.clear();
+        int c = 0;
+        while ((c = std::getc(script)) != EOF && c != '\n')
+            line += static_cast<char>(c);
+        if (c == EOF && line.empty())
+            break;
+        const std::vector<std::string> words = scriptWords(line);
+        if (words.empty())
+            continue;
+        const ParsedArguments parsed = parseArguments(words, defaults, parsedScript.given);
+        int status = kUsageStatus;
+        bool lost = false;
+        if (!parsed.invocation)
+            std::fprintf(
+                err, "tarnwellctl: %s line %zu: %s\n", name.c_str(), number, parsed.error.c_str());
+        else if (parsed.invocation->command == Command::Script)
+            std::fprintf(
+                err, "tarnwellctl: %s line %zu: a script runs no script\n", name.c_str(), number);
+        else
+            status = runInvocation(*parsed.invocation, cards, out, err, lost);
+        worst = std::max(worst, status);
+        if (lost)
+            break;
+    }
+    return worst;
+}
+
+} // namespace
+
+int runTarnwellctl(const std::vector<std::string> &arguments, std::FILE *out, std::FILE *err)
+{
+    const ParsedArguments parsed = parseArguments(arguments);
+    if (!parsed.invocation)
+        return usageError(err, parsed.error);
+    const Invocation &invocation = *parsed.invocation;
     VordaLibrary cards;
     cards.announceTo(invocation.verbose ? err : nullptr, "tarnwellctl");
-    Output output(invocation.json, out, err);
     try {
-        return runOnCards(invocation, cards, output, err);
+        if (invocation.command == Command::Script)
+            return runScript(parsed, cards, out, err);
+        bool lost = false;
+        return runInvocation(invocation, cards, out, err, lost);
     } catch (const CardLibraryError &error) {
         std::fprintf(err, "tarnwellctl: %s\n", error.what());
         return kUsageStatus;

@@ -32,7 +32,7 @@ expect() {
     fi
 }
 
-expect 'tarnwellctl ' 'list read write dump compare test watch regs eeprom irq'
+expect 'tarnwellctl ' 'list read write dump compare test watch regs eeprom irq script'
 expect 'tarnwellctl w' 'write watch'
 expect 'tarnwellctl --json d' 'dump'
 expect 'tarnwellctl test --' '--region --device --address --slot --all --report --json --verbose --yes --seed --help --version'

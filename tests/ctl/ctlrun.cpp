@@ -27,7 +27,7 @@ QList<QJsonObject> CtlRun::jsonLines() const
 }
 
 void startCtl(QProcess &process, const QStringList &arguments,
-    const QMap<QString, QString> &environment, const QString &folder)
+    const QMap<QString, QString> &environment, const QString &folder, const QByteArray &input)
 {
     QProcessEnvironment system = QProcessEnvironment::systemEnvironment();
     for (auto entry = environment.begin(); entry != environment.end(); ++entry) {
@@ -40,14 +40,15 @@ void startCtl(QProcess &process, const QStringList &arguments,
     if (!folder.isEmpty())
         process.setWorkingDirectory(folder);
     process.start(TARNWELLCTL, arguments);
+    process.write(input);
     process.closeWriteChannel();
 }
 
-CtlRun runCtl(
-    const QStringList &arguments, const QMap<QString, QString> &environment, const QString &folder)
+CtlRun runCtl(const QStringList &arguments, const QMap<QString, QString> &environment,
+    const QString &folder, const QByteArray &input)
 {
     QProcess process;
-    startCtl(process, arguments, environment, folder);
+    startCtl(process, arguments, environment, folder, input);
     CtlRun run;
     if (!process.waitForFinished(60000)) {
         process.kill();

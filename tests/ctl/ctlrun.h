@@ -21,10 +21,11 @@ struct CtlRun
 };
 
 // tarnwellctl with these arguments and the environment changed by
-// environment (an empty value removes the variable), its stdin empty and
-// not a terminal; in folder, where one is given.
+// environment (an empty value removes the variable), input on its stdin,
+// which is not a terminal; in folder, where one is given.
 CtlRun runCtl(const QStringList &arguments, const QMap<QString, QString> &environment,
-    const QString &folder = {});
+    const QString &folder = {}, const QByteArray &input = {});
 // The same, started in process and left running, for a test that reads its lines as they come.
 void startCtl(QProcess &process, const QStringList &arguments,
-    const QMap<QString, QString> &environment, const QString &folder = {});
+    const QMap<QString, QString> &environment, const QString &folder = {},
+    const QByteArray &input = {});

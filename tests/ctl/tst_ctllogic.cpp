@@ -87,7 +87,7 @@ QStringList qlist(const std::vector<std::string> &list)
 QString summary(const Invocation &in)
 {
     static const char *names[] = {"list", "read", "write", "dump", "compare", "test", "watch",
-        "regs", "eeprom", "irq", "help", "version"};
+        "regs", "eeprom", "irq", "script", "help", "version"};
     QString text = names[static_cast<int>(in.command)];
     if (in.command == Command::Help && in.helpOn)
         return text + " on " + names[static_cast<int>(*in.helpOn)];
@@ -107,8 +107,12 @@ QString summary(const Invocation &in)
         text += " last=" + hex(*in.last);
     if (in.command == Command::Read)
         text += " count=" + hex(in.count);
-    for (uint16_t value : in.values)
-        text += " value=" + hex(value);
+    for (const Invocation::Value &value : in.values)
+        text += " value=" + hex(value.value) + (value.mask ? ":" + hex(*value.mask) : QString());
+    if (in.width != 2)
+        text += " width=" + QString::number(in.width);
+    if (in.dryRun)
+        text += " dry-run";
     text += " region=" + QString::number(in.region);
     if (in.json)
         text += " json";
@@ -239,7 +243,8 @@ void TestCtlLogic::argumentsAreReadOrRefused_data()
     QTest::newRow("help on a command") << QStringList {"write", "-h"} << "help on write";
     QTest::newRow("help, an unknown word") << QStringList {"--help", "peek"} << "help";
 
-    const QString commands = "list, read, write, dump, compare, test, watch, regs, eeprom, irq";
+    const QString commands
+        = "list, read, write, dump, compare, test, watch, regs, eeprom, irq, script";
     QTest::newRow("no command") << QStringList {} << "error: no command given: one of " + commands;
     QTest::newRow("empty command")
         << QStringList {"", "0"} << "error: unknown command \"\": one of " + commands;
@@ -345,6 +350,32 @@ void TestCtlLogic::argumentsAreReadOrRefused_data()
                                   << "error: --from does not apply to dump: only to write";
     QTest::newRow("compare without a file")
         << QStringList {"compare", "0"} << "error: too few arguments: compare CARD FILE";
+    QTest::newRow("-w 4, a 32-bit value") << QStringList {"write", "-w", "4", "0", "10",
+        "DEADBEEF"} << "write card=0 first=10 value=DEADBEEF width=4 region=3";
+    QTest::newRow("-w1 as getopt takes it, beyond a byte") << QStringList {
+        "write", "-w1", "0", "10", "100"} << "error: value \"100\" is out of range: 0 to FF";
+    QTest::newRow("a flag with something after it")
+        << QStringList {"-vx", "list"} << "error: unknown option \"-vx\"";
+    QTest::newRow("-w 3") << QStringList {"read", "-w", "3", "0", "0"}
+                          << "error: --width \"3\" is not 1, 2 or 4";
+    QTest::newRow("-w 8") << QStringList {"read", "-w", "8", "0", "0"}
+                          << "error: --width \"8\" is out of range: 1 to 4";
+    QTest::newRow("-w on test") << QStringList {"test", "-w", "4",
+        "0"} << "error: --width does not apply to test: only to read, write, dump, watch";
+    QTest::newRow("VALUE:MASK") << QStringList {"write", "0", "10", "0A:0F", "FFFF"}
+                                << "write card=0 first=10 value=A:F value=FFFF region=3";
+    QTest::newRow("VALUE outside MASK")
+        << QStringList {"write", "0", "10", "1F:0F"} << "error: VALUE 1F sets bits outside MASK F";
+    QTest::newRow("MASK not hex") << QStringList {"write", "0", "10", "1:x"}
+                                  << "error: mask \"x\" is not a hexadecimal number (0 to FFFF)";
+    QTest::newRow("a script from a file")
+        << QStringList {"--json", "script", "bench.txt"} << "script region=3 json";
+    QTest::newRow("a script naming a card")
+        << QStringList {"-s", "3:0.0", "script"}
+        << "error: --address does not apply to script: only to "
+           "list, read, write, dump, compare, test, watch, regs, eeprom, irq";
+    QTest::newRow("dry run") << QStringList {"write", "--dry-run", "0", "10", "1"}
+                             << "write card=0 first=10 value=1 dry-run region=3";
     QTest::newRow("an empty slot name") << QStringList {"--slot=", "read",
         "0"} << "error: --slot needs a slot's name, as /sys/bus/pci/slots lists them";
 }
@@ -699,6 +730,19 @@ void TestCtlLogic::reachIsCheckedAgainstTheCard_data()
         << "the values reach past the end: at most 2 words from FC (region 3 holds 256 bytes)";
     QTest::newRow("watch in a region of 2")
         << QStringList {"watch", "--region", "2", "0", "0"} << 2ll << "0-0";
+    QTest::newRow("read -w 4") << QStringList {"read", "-w", "4", "0", "F8", "2"} << 256ll
+                               << "F8-FC";
+    QTest::newRow("read -w 4 past the end")
+        << QStringList {"read", "-w", "4", "0", "FC", "2"} << 256ll
+        << "count 2 reaches past the end: at most 1 words from FC (region 3 holds 256 bytes)";
+    QTest::newRow("read -w 4 misplaced") << QStringList {"read", "-w", "4", "0", "2"} << 256ll
+                                         << "offset 2 is not a multiple of 4 (-w 4)";
+    QTest::newRow("dump -w 1, odd first and last")
+        << QStringList {"dump", "-w", "1", "0", "3", "7"} << 256ll << "3-7";
+    QTest::newRow("dump -w 1, whole region")
+        << QStringList {"dump", "-w", "1", "0"} << 256ll << "0-FF";
+    QTest::newRow("dump -w 4, no size told")
+        << QStringList {"dump", "-w", "4", "0"} << -1ll << "0-FC";
     QTest::newRow("a region of one byte")
         << QStringList {"dump", "--region", "4", "0"} << 1ll << "region 4 holds no whole word";
 }

@@ -18,10 +18,13 @@
 #include <QTest>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <map>
 #include <thread>
+#include <unistd.h>
 
 using Environment = QMap<QString, QString>;
 
@@ -35,6 +38,12 @@ private slots:
     void batchTestsEveryCardInTurn_data();
     void batchTestsEveryCardInTurn();
     void batchInJsonIsOneObjectALine();
+    void widthsMasksAndDryRun_data();
+    void widthsMasksAndDryRun();
+    void aScriptRunsItsLinesInOneProcess();
+    void watchCountsSamples();
+    void aSignalEndsWatchsWaitAtOnce();
+    void aWriteToAClosedPipeWritesEveryWordAndSaysSo();
     void mannersAreRows_data();
     void mannersAreRows();
     void jsonLinesCarryTheFields_data();
@@ -301,10 +310,10 @@ void TestCtlOnSim::commandsSayAndExitAsTold_data()
         << QStringList {"read", "0", "100"} << Environment {{"LD_LIBRARY_PATH", "@FIVE@"}} << 2
         << QStringList {}
         << "offset 100 is out of range: 0 to FE (the card library tells no size of region 3)";
-    QTest::newRow("usage error")
-        << QStringList {"frobnicate"} << simCards() << 2 << QStringList {}
-        << "unknown command \"frobnicate\": one of list, read, write, "
-           "dump, compare, test, watch, regs, eeprom, irq\nTry 'tarnwellctl --help' for more.";
+    QTest::newRow("usage error") << QStringList {"frobnicate"} << simCards() << 2 << QStringList {}
+                                 << "unknown command \"frobnicate\": one of list, read, write, "
+                                    "dump, compare, test, watch, regs, eeprom, irq, script\nTry "
+                                    "'tarnwellctl --help' for more.";
     QTest::newRow("help") << QStringList {"--help"} << simCards() << 0
                           << QStringList {"~^Usage: tarnwellctl .*", "..."} << "";
     QTest::newRow("the library's file named with -v")
@@ -452,6 +461,193 @@ void TestCtlOnSim::batchInJsonIsOneObjectALine()
     QCOMPARE(lines[6].value("verdict").toString(), QStringLiteral("fail"));
 }
 
+void TestCtlOnSim::widthsMasksAndDryRun_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("library"); // "sim" or "five"
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QStringList>("out");
+    QTest::addColumn<QString>("err"); // the first line of stderr; empty: none
+    QTest::addColumn<bool>("opened"); // a card was opened
+
+    QTest::newRow("-w 4") << QStringList {"read", "-w", "4", "0", "0", "2"} << "sim" << 0
+                          << QStringList {"00: 13121110", "04: 17161514"} << "" << true;
+    QTest::newRow("-w 1") << QStringList {"read", "--width=1", "1", "3"} << "sim" << 0
+                          << QStringList {"23"} << "" << true;
+    QTest::newRow("-w 1 dump")
+        << QStringList {"dump", "-w", "1", "0", "E", "11"} << "sim" << 0
+        << QStringList {"     0  1  2  3  4  5  6  7  8  9  A  B  C  D  E  F",
+               "00:                                           1E 1F", "10: 00 01"}
+        << "" << true;
+    QTest::newRow("-w 4, not a multiple of 4")
+        << QStringList {"read", "-w", "4", "0", "2"} << "sim" << 2 << QStringList {}
+        << "tarnwellctl: offset 2 is not a multiple of 4 (-w 4)" << false;
+    QTest::newRow("-w 4, the five functions alone")
+        << QStringList {"read", "-w", "4", "0", "0"} << "five" << 2 << QStringList {}
+        << "tarnwellctl: the card library lacks PLX9052_ReadRegion: words of 16 bits only (-w 2)"
+        << true;
+    QTest::newRow("-w 1 write, the five functions alone")
+        << QStringList {"write", "-w", "1", "0", "0", "FF"} << "five" << 2 << QStringList {}
+        << "tarnwellctl: the card library lacks PLX9052_WriteRegion: words of 16 bits only (-w 2)"
+        << true;
+    QTest::newRow("-w 2, the five functions alone")
+        << QStringList {"read", "-w", "2", "0", "FE"} << "five" << 0 << QStringList {"1234"} << ""
+        << true;
+    QTest::newRow("a masked write: read, merged, written, read back")
+        << QStringList {"--json", "write", "0", "10", "00AB:00FF"} << "sim" << 0
+        << QStringList {"~\"offset\":16,\"value\":427,\"mask\":255,\"before\":256,\"read\":427,"
+                        "\"ok\":true"}
+        << "" << true;
+    QTest::newRow("dry run") << QStringList {"write", "--dry-run", "0", "10", "BEEF", "AB:FF"}
+                             << "sim" << 0
+                             << QStringList {"would write 10: BEEF",
+                                    "would write 12: bits 00FF to 00AB, the others as read then"}
+                             << "" << false;
+    QTest::newRow("a value beyond -w 1")
+        << QStringList {"write", "-w", "1", "0", "0", "100"} << "sim" << 2 << QStringList {}
+        << "tarnwellctl: value \"100\" is out of range: 0 to FF" << false;
+}
+
+// Widths through the library's region functions, and with only the five a
+// refusal before anything is read or written; a masked write; a dry run that
+// opens no card.
+void TestCtlOnSim::widthsMasksAndDryRun()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, library);
+    QFETCH(int, status);
+    QFETCH(QStringList, out);
+    QFETCH(QString, err);
+    QFETCH(bool, opened);
+    const QString trace = m_folder.filePath(
+        "width-trace-" + QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-'));
+    Environment environment = library == "sim"
+        ? simCards({{"VORDA_SIM_TRACE", trace}})
+        : Environment {{"LD_LIBRARY_PATH", m_fiveFunctionsFolder}};
+    const CtlRun run = runCtl(arguments, environment);
+    QCOMPARE(run.status, status);
+    const QStringList lines = run.outLines();
+    QCOMPARE(lines.size(), out.size());
+    for (int i = 0; i < out.size(); ++i) {
+        if (out[i].startsWith('~'))
+            QVERIFY2(lines[i].contains(out[i].mid(1)), qPrintable(lines[i]));
+        else
+            QCOMPARE(lines[i], out[i]);
+    }
+    QCOMPARE(QString::fromUtf8(run.err).section('\n', 0, 0), err);
+    if (library == "sim") {
+        bool open = false;
+        for (const TraceCall &call : readTrace(trace))
+            open = open || call.function == "PLX9052_Open";
+        QCOMPARE(open, opened);
+    }
+}
+
+// A script on standard input: each line's output in turn, a bad line said
+// with its number without stopping the rest, the script's own --json for
+// every line, and the worst status.
+void TestCtlOnSim::aScriptRunsItsLinesInOneProcess()
+{
+    const QByteArray script = "read 0 1A   # the first word\n"
+                              "\n"
+                              "# a comment line\n"
+                              "read 0 -2\n"
+                              "write --verify 1 10 BEEF\n"
+                              "dump 1 10 12\n"
+                              "script\n";
+    const CtlRun run = runCtl({"--json", "script"}, simCards(), {}, script);
+    QCOMPARE(run.status, 2);
+    const QList<QJsonObject> lines = run.jsonLines();
+    QCOMPARE(lines.size(), 4);
+    QCOMPARE(lines[0].value("offset").toInt(), 0x1A);
+    QCOMPARE(lines[0].value("value").toInt(), int(simWord(0, 0x1A)));
+    QCOMPARE(lines[1].value("card").toInt(), 1);
+    QCOMPARE(lines[1].value("ok"), QJsonValue(true));
+    QCOMPARE(lines[2].value("offset").toInt(), 0x10);
+    QCOMPARE(lines[3].value("offset").toInt(), 0x12);
+    QCOMPARE(QString::fromUtf8(run.err),
+        QStringLiteral("tarnwellctl: standard input line 4: offset \"-2\" is not a hexadecimal "
+                       "number (0 to 7FFFFFFF)\n"
+                       "tarnwellctl: standard input line 7: a script runs no script\n"));
+
+    const CtlRun twice = runCtl({"--json", "script"}, simCards(), {}, "--json list\n");
+    QCOMPARE(twice.status, 2);
+    QVERIFY(twice.err.contains("line 1: --json is given twice: give it once"));
+}
+
+// --count 3 on a word that never changes: one line, and three reads.
+void TestCtlOnSim::watchCountsSamples()
+{
+    const QString trace = m_folder.filePath("watch-trace");
+    const CtlRun run = runCtl({"watch", "--count", "3", "--interval", "1", "0", "1A"},
+        simCards({{"VORDA_SIM_TRACE", trace}}));
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.outLines().size(), 1);
+    int reads = 0;
+    for (const TraceCall &call : readTrace(trace))
+        reads += call.function == "PLX9052_ReadWord" && call.numbers[2] == 0x1A ? 1 : 0;
+    QCOMPARE(reads, 3);
+}
+
+// An hour between reads. SIGTERM while the first read is still under way,
+// each read taking seconds: the signal has come before the wait begins, and
+// the wait ends at once all the same.
+void TestCtlOnSim::aSignalEndsWatchsWaitAtOnce()
+{
+    const QString trace = m_folder.filePath("signal-trace");
+    QProcess watch;
+    QProcessEnvironment system = QProcessEnvironment::systemEnvironment();
+    system.insert("LD_LIBRARY_PATH", SIM_LIBRARY_DIR);
+    system.insert("VORDA_SIM_TRACE", trace);
+    system.insert("VORDA_SIM_DELAY_US", "4000000");
+    watch.setProcessEnvironment(system);
+    watch.start(TARNWELLCTL, {"watch", "--interval", "3600000", "0", "1A"});
+    QVERIFY(watch.waitForStarted());
+    // The card is open: the watch is about to read, or reading.
+    const auto opened = [&trace] {
+        const QList<TraceCall> calls = readTrace(trace);
+        return std::any_of(calls.begin(), calls.end(),
+            [](const TraceCall &call) { return call.function == "PLX9052_Open"; });
+    };
+    while (!opened())
+        QVERIFY(!watch.waitForFinished(50));
+    QVERIFY(!watch.waitForFinished(1000));
+    ::kill(static_cast<pid_t>(watch.processId()), SIGTERM);
+    QVERIFY2(watch.waitForFinished(60000), "watch still waits after SIGTERM");
+    QCOMPARE(watch.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(watch.exitCode(), 0);
+    QCOMPARE(watch.readAllStandardOutput().count('\n'), 1);
+}
+
+// Standard output a pipe that no one reads any more: every word is written,
+// and stderr says how many.
+void TestCtlOnSim::aWriteToAClosedPipeWritesEveryWordAndSaysSo()
+{
+    int ends[2];
+    QCOMPARE(::pipe2(ends, O_CLOEXEC), 0);
+    ::close(ends[0]);
+    const QString trace = m_folder.filePath("pipe-trace");
+    QProcess write;
+    QProcessEnvironment system = QProcessEnvironment::systemEnvironment();
+    system.insert("LD_LIBRARY_PATH", SIM_LIBRARY_DIR);
+    system.insert("VORDA_SIM_TRACE", trace);
+    write.setProcessEnvironment(system);
+    write.setChildProcessModifier([out = ends[1]] { ::dup2(out, STDOUT_FILENO); });
+    QStringList arguments {"--json", "write", "--verify", "0", "0"};
+    for (int word = 0; word < 16; ++word)
+        arguments << QString::number(0xA000 + word, 16);
+    write.start(TARNWELLCTL, arguments);
+    QVERIFY(write.waitForFinished(30000));
+    ::close(ends[1]);
+    QCOMPARE(write.exitCode(), 1);
+    QCOMPARE(QString::fromUtf8(write.readAllStandardError()),
+        QStringLiteral("tarnwellctl: standard output closed after 0 lines; 16 words written\n"));
+    int writes = 0;
+    for (const TraceCall &call : readTrace(trace))
+        writes += call.function == "PLX9052_WriteWord" ? 1 : 0;
+    QCOMPARE(writes, 16);
+}
+
 // Each way a command line or a run can go wrong, as the program answers it:
 // the message on stderr, the exit status, and nothing on stdout.
 void TestCtlOnSim::mannersAreRows_data()
@@ -473,7 +669,7 @@ void TestCtlOnSim::mannersAreRows_data()
         << "offset \"10000000000000000\" is out of range: 0 to 7FFFFFFF" << 2;
     QTest::newRow("an empty command") << QStringList {""}
                                       << "unknown command \"\": one of list, read, write, dump, "
-                                         "compare, test, watch, regs, eeprom, irq"
+                                         "compare, test, watch, regs, eeprom, irq, script"
                                       << 2;
     QTest::newRow("a newline and an escape sequence in an argument")
         << QStringList {"read", "0\n\x1b[2J", "0"}
