@@ -225,6 +225,10 @@ void TestLibrarySearch::rootTakesOnlyRootsFolders_data()
         << "@BASE@/hostile is writable by its group (gid 0)";
     QTest::newRow("folder writable by every user") << "world-writable"
                                                    << "@BASE@/hostile is writable by every user";
+    QTest::newRow("root's folder in a sticky folder every user writes") << "in-sticky" << QString();
+    QTest::newRow("link in a sticky folder every user writes")
+        << "link-in-sticky"
+        << "@BASE@/hostile is writable by every user";
     QTest::newRow("folder above writable by its group")
         << "parent-group-writable"
         << "@BASE@/hostile is writable by its group (gid 0)";
@@ -264,7 +268,13 @@ void TestLibrarySearch::rootTakesOnlyRootsFolders()
         QVERIFY(makeFolder(hostile, 0775) && plant(hostile + "/libvorda.so"));
     else if (layout == "world-writable")
         QVERIFY(makeFolder(hostile, 01777) && plant(hostile + "/libvorda.so"));
-    else if (layout == "parent-group-writable") {
+    else if (layout == "in-sticky") {
+        QVERIFY(makeFolder(hostile + "/lib", 0755) && plant(hostile + "/lib/libvorda.so"));
+        QVERIFY(::chmod(hostile.toLocal8Bit().constData(), 01777) == 0);
+    } else if (layout == "link-in-sticky") {
+        QVERIFY(makeFolder(hostile, 01777));
+        QVERIFY(QFile::link(fallback, hostile + "/lib"));
+    } else if (layout == "parent-group-writable") {
         QVERIFY(makeFolder(hostile + "/lib", 0755) && plant(hostile + "/lib/libvorda.so"));
         QVERIFY(::chmod(hostile.toLocal8Bit().constData(), 0775) == 0);
     } else if (layout == "file-group-writable")
@@ -284,7 +294,10 @@ void TestLibrarySearch::rootTakesOnlyRootsFolders()
             && plant(base + "/elsewhere/libvorda.so"));
         QVERIFY(QFile::link(base + "/elsewhere", hostile));
     }
-    const QString first = layout == "parent-group-writable" ? hostile + "/lib" : hostile;
+    const QString first
+        = QStringList {"parent-group-writable", "in-sticky", "link-in-sticky"}.contains(layout)
+        ? hostile + "/lib"
+        : hostile;
 
     std::vector<std::string> refused;
     const std::optional<std::filesystem::path> found
@@ -292,7 +305,7 @@ void TestLibrarySearch::rootTakesOnlyRootsFolders()
     QVERIFY(found);
     if (reason.isEmpty()) {
         QVERIFY(refused.empty());
-        QCOMPARE(QString::fromStdString(found->native()), hostile + "/libvorda.so");
+        QCOMPARE(QString::fromStdString(found->native()), first + "/libvorda.so");
         return;
     }
     QCOMPARE(QString::fromStdString(found->native()), fallback + "/libvorda.so");
