@@ -52,10 +52,21 @@ bool openResourceFile(const std::filesystem::path &deviceFolder, CardGrant &gran
         reportSystemError(device, "cannot open", path, error);
         return false;
     }
+    const std::optional<uint16_t> command = grant.identity->command();
+    const uint16_t needed = resource.kind == BarKind::Io ? DecodingEnable::kIoDecoding
+                                                         : DecodingEnable::kMemoryDecoding;
+    if (command && (*command & needed) != needed) {
+        std::string error;
+        std::optional<CommandRestore> restore
+            = CommandRestore::take(deviceFolder / "config", *command, error);
+        if (!restore) {
+            report(device, error);
+            return false;
+        }
+        grant.command.emplace(std::move(*restore));
+    }
     std::optional<DecodingEnable> decoding
-        = DecodingEnable::take(device, deviceFolder / "enable", grant.identity->command(),
-            resource.kind == BarKind::Io ? DecodingEnable::kIoDecoding
-                                         : DecodingEnable::kMemoryDecoding);
+        = DecodingEnable::take(device, deviceFolder / "enable", command, needed);
     if (!decoding)
         return false;
     grant.decoding.emplace(std::move(*decoding));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "brokerrequest.h"
+#include "commandrestore.h"
 #include "decodingenable.h"
 #include "deviceidentity.h"
 #include "filedescriptor.h"
@@ -12,13 +13,17 @@
 #include <string>
 
 // What the broker holds for one session: the device, by its `config` file;
-// the decoding it turned on, given back as it found it when the grant goes;
+// the decoding it turned on, given back as it found it when the grant goes
+// (the enable count and the command register's bits);
 // for VFIO, the card's IOMMU group in its container, shared by the sessions
 // of the group's cards, which the handed device descriptor keeps alive in
 // the client on its own.
 struct CardGrant
 {
     std::optional<DeviceIdentity> identity;
+    // Declared before the decoding, so that the enable count goes back first and then the
+    // command register's decoding bits.
+    std::optional<CommandRestore> command;
     std::optional<DecodingEnable> decoding;
     std::shared_ptr<VfioGroup> group;
     // What the client is handed: region 3's resource file or the VFIO

@@ -30,6 +30,22 @@ bool writeFile(const QString &path, const QByteArray &bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
+bool setCommand(const QString &config, quint16 value)
+{
+    QFile file(config);
+    const char bytes[2] = {char(value & 0xFF), char(value >> 8)};
+    return file.open(QIODevice::ReadWrite) && file.seek(4) && file.write(bytes, 2) == 2;
+}
+
+quint16 command(const QString &config)
+{
+    QFile file(config);
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(4))
+        return 0xFFFF;
+    const QByteArray bytes = file.read(2);
+    return bytes.size() == 2 ? quint16(quint8(bytes[0]) | quint8(bytes[1]) << 8) : 0xFFFF;
+}
+
 // The group's name for the broker: gid 0's, standing for plxcard.
 QString cardGroupName()
 {
@@ -189,8 +205,13 @@ void BrokerChecks::grantedSessionGivesDecodingBack()
     QCOMPARE(pread(answer.descriptor.get(), bytes, 2, 0), ssize_t(2));
     QCOMPARE(static_cast<quint8>(bytes[0]), FixtureTree::patternByte(kCard, 3, 0));
     QCOMPARE(machine.tree.enableState(kCard), QByteArray("1\n"));
+    // The kernel turns the command register's decoding on at the write of 1; the broker turns it
+    // off again, since writing 0 to enable does not.
+    const QString config = machine.tree.devicePath(kCard) + "/config";
+    QVERIFY(setCommand(config, 0x0107));
     broker.end(5);
     QCOMPARE(machine.tree.enableState(kCard), QByteArray("0\n"));
+    QCOMPARE(command(config), quint16(0x0104));
     QVERIFY(broker.sessionLines().empty());
 }
 

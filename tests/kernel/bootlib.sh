@@ -20,7 +20,7 @@ bootLibrary=$(dirname "${BASH_SOURCE[0]}")
 # the same, so the check is skipped.
 guestArgs="console=ttyS0 quiet panic=-1 no_timer_check"
 
-# The guest's settings (guestRoot): the group a udev rule gives the cards to.
+# The guest's settings (guestRoot): the group whose members the card broker hands cards to.
 cardGroup=plxcard
 cardGid=4242
 # The station addresses of the two rtl8139s of the stand-in set, mac0 the card at the lower
@@ -118,33 +118,16 @@ guestSettings() {
 }
 
 # addUdev: sets udevadm and puts it in the guest's root (it is systemd-udevd by that name) with
-# its libraries, util-linux's flock (the VFIO rule takes a lock with it; busybox lacks it) and an
-# empty rules folder. Skips when udevadm or flock is missing; UDEVADM overrides where udevadm is
-# looked for.
+# its libraries and an empty rules folder: the package has no rule. Skips when udevadm is missing;
+# UDEVADM overrides where udevadm is looked for.
 addUdev() {
-    local flock
     udevadm=${UDEVADM:-$(command -v udevadm || true)}
     [[ -n $udevadm && -x $udevadm ]] || skip "udevadm not found (udev)"
-    flock=$(command -v flock) || skip "flock not found (util-linux)"
     mkdir -p "$root"/{lib/systemd,usr/bin,usr/lib/udev/rules.d}
     cp "$udevadm" "$root/bin/udevadm"
     copyLibraries "$udevadm"
     ln -s /bin/udevadm "$root/lib/systemd/systemd-udevd"
-    cp "$flock" "$root/usr/bin/flock"
-    copyLibraries "$flock"
     echo "udev $("$udevadm" --version)"
-}
-
-# guestRule RULE LINES SED-EXPRESSION...: the udev rule in the guest's rules folder with the
-# expressions applied (the stand-ins' IDs for the cards'). Fails unless exactly LINES lines
-# changed, so that a rule which names the cards in another way is noticed.
-guestRule() {
-    local rule=$1 lines=$2 copy=$root/usr/lib/udev/rules.d/${1##*/} expression arguments=()
-    shift 2
-    for expression in "$@"; do arguments+=(-e "$expression"); done
-    sed "${arguments[@]}" "$rule" >"$copy"
-    (($(diff "$rule" "$copy" | grep -c '^>') == lines)) ||
-        fail "$rule does not change in $lines lines under sed $*"
 }
 
 # copyModules MODULE...: the kernel's modules and those they need, each unpacked (busybox's

@@ -5,9 +5,9 @@
 // Usage: kerneltest MAC0 MAC1 SHMSIZE CARDGROUP [carrier]
 //   MAC0, MAC1  station addresses of the rtl8139 at the lower and the higher PCI address
 //   SHMSIZE     length of the ivshmem shared-memory BAR (the host file)
-//   CARDGROUP   the group that a udev rule has given access to
-//   carrier     the rule gave CARDGROUP region 3 of the TPCI200 carrier; without it, it gave the
-//               group card 1 (the second rtl8139) whole
+//   CARDGROUP   the group whose members the card broker running beside it hands cards to
+//   carrier     the broker hands out the TPCI200 carrier; without it, the rtl8139s are bound to
+//               vfio-pci, and the broker hands out no rtl8139, which is no card
 
 #include "asuser.h"
 #include "guestcheck.h"
@@ -184,11 +184,11 @@ void checkSharedMemory(Report &report, int32_t shmLength)
         "neighbour of the write unchanged at " + at(name, shmRegion, 0x1002));
 }
 
-// What a member of the rule's group may do on the carrier, each a bit of the child's exit code
+// What a member of the card group may do on the carrier, each a bit of the child's exit code
 // when it fails.
 enum GroupFailure : int {
     kOtherBarFileOpens = 1,
-    kBar3FileRefused = 2,
+    kBar3FileOpens = 2,
     kCardRefused = 4,
     kIdentityUnread = 8,
     kWriteNotReadBack = 16,
@@ -213,11 +213,12 @@ int asGroupMember()
                 close(file);
         }
     }
+    // No file is given to the group: region 3 comes from the broker, the file stays root's.
     const std::string bar3 = std::string(carrierFolder) + "/resource3";
     const int file = open(bar3.c_str(), O_RDWR | O_CLOEXEC);
-    if (file < 0)
-        failures |= kBar3FileRefused;
-    else
+    if (file >= 0 || errno != EACCES)
+        failures |= kBar3FileOpens;
+    if (file >= 0)
         close(file);
 
     const Card card(carrierVendor, carrierDevice, 0);
@@ -238,11 +239,10 @@ int asGroupMember()
     return failures;
 }
 
-// A user other than root may not open the device files: Open fails and says why on stderr. A
-// member of the group that the udev rule was applied for reaches what the rule gave it: card 1
-// whole, or the carrier's region 3 and nothing else of it.
-void checkUserAccess(
-    Report &report, const std::array<Mac, 2> &macs, gid_t cardGroup, bool carrierGranted)
+// A user other than root may not open the device files, and the broker refuses a user outside the
+// card group: Open fails and says why on stderr. A member is handed the carrier's region 3 and
+// nothing else of it; the broker hands out no rtl8139, which is no card.
+void checkUserAccess(Report &report, gid_t cardGroup, bool carrierGranted)
 {
     const UserRun denied = runAsUser(nobody, nobody, {}, [] {
         int32_t slot = 0;
@@ -251,28 +251,20 @@ void checkUserAccess(
     std::printf("open of card 0 as uid %u said: %s\n", nobody, denied.stderrText.c_str());
     report.check(denied.exited && denied.exitCode == 0,
         "open of card 0 as uid 65534 fails and leaves the slot empty");
-    report.check(denied.stderrText.find(std::strerror(EACCES)) != std::string::npos
-            && (denied.stderrText.find("/sys/bus/pci/devices/0000:") != std::string::npos
-                || denied.stderrText.find("/dev/vfio/") != std::string::npos),
-        "its stderr names the device file (the group node when bound to vfio-pci) and the reason");
+    report.check(denied.stderrText.find("the card broker hands cards to members of the group")
+            != std::string::npos,
+        "its stderr gives the broker's reason: the user is not in the card group");
 
     if (!carrierGranted) {
-        const uint16_t expected = macWord(macs[1], 0);
-        const UserRun granted = runAsUser(nobody, nobody, {cardGroup}, [expected] {
+        const UserRun refused = runAsUser(nobody, nobody, {cardGroup}, [] {
             const Card card(rtlVendor, rtlDevice, 1);
-            if (!card.isOpen())
-                return 1;
-            return card.read(rtlIoRegion, 0) == expected && card.read(rtlMemRegion, 0) == expected
-                ? 0
-                : 2;
+            return card.isOpen() ? 1 : 0;
         });
-        if (!granted.stderrText.empty())
-            std::printf(
-                "open of card 1 in group %u said: %s\n", cardGroup, granted.stderrText.c_str());
-        report.check(granted.exited && granted.exitCode == 0,
-            "card 1 opens for uid 65534 in group " + std::to_string(cardGroup)
-                + " and reads its station address through both paths (child exit "
-                + std::to_string(granted.exitCode) + ")");
+        std::printf("open of card 1 in group %u said: %s\n", cardGroup, refused.stderrText.c_str());
+        report.check(refused.exited && refused.exitCode == 0
+                && refused.stderrText.find("not a PLX 9052 card") != std::string::npos,
+            "card 1, an rtl8139, is refused to uid 65534 in group " + std::to_string(cardGroup)
+                + ": the broker hands out nothing but cards");
         return;
     }
 
@@ -281,10 +273,11 @@ void checkUserAccess(
         std::printf("the carrier in group %u said: %s\n", cardGroup, member.stderrText.c_str());
     const std::string who = " for uid 65534 in group " + std::to_string(cardGroup);
     const auto passed = [&](int failure) { return member.exited && !(member.exitCode & failure); };
-    report.check(passed(kOtherBarFileOpens),
-        "every carrier BAR file but resource3 refused with EACCES" + who);
-    report.check(passed(kBar3FileRefused), "the carrier's resource3 opens read-write" + who);
-    report.check(passed(kCardRefused), "the carrier opens" + who);
+    report.check(
+        passed(kOtherBarFileOpens), "every other carrier BAR file refused with EACCES" + who);
+    report.check(passed(kBar3FileOpens),
+        "the carrier's resource3 too refused with EACCES: no file is given to the group" + who);
+    report.check(passed(kCardRefused), "the carrier opens, handed over by the broker" + who);
     report.check(passed(kIdentityUnread), "region 3 reads the IP module's ID PROM" + who);
     report.check(passed(kWriteNotReadBack),
         "region 3 writes mode register 1 and reads it back, no reason taken" + who);
@@ -309,7 +302,7 @@ int main(int argc, char **argv)
 
     Report report("KERNELTEST");
     checkFinding(report);
-    checkUserAccess(report, macs, cardGroup, carrierGranted);
+    checkUserAccess(report, cardGroup, carrierGranted);
     {
         std::array<Card, 2> cards = {Card(rtlVendor, rtlDevice, 0), Card(rtlVendor, rtlDevice, 1)};
         report.check(cards[0].isOpen() && cards[1].isOpen(), "both rtl8139 open");

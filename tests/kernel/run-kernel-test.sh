@@ -12,10 +12,10 @@
 #   lockdown        one model card, the kernel booted with lockdown=integrity
 # Passes when every guest program prints its pass verdict, the firmware left the devices as the
 # run means to test them, and the ivshmem host file changed in exactly the bytes the guest wrote.
-# The udev rule's settings and command are applied, as udev would, to the TPCI200 carrier with
-# an IP-Octal module before kerneltest.
+# The card broker (built for the stand-ins' IDs) runs beside kerneltest, which has a member of the
+# card group handed the TPCI200 carrier with an IP-Octal module.
 #
-# Usage: run-kernel-test.sh KERNELTEST FAULTTEST UDEVRULE
+# Usage: run-kernel-test.sh KERNELTEST FAULTTEST BROKER
 # Exits 0 on pass, 1 on failure, 77 when QEMU, the kernel or busybox is missing.
 # KERNEL, QEMU, BUSYBOX and QBOOT override where those are looked for.
 # The boots with model cards need QEMU with vfio-user-pci and the card server too (77 without),
@@ -26,8 +26,7 @@ source "$(dirname "$0")/bootlib.sh"
 # shellcheck source=tests/kernel/modelcards.sh
 source "$(dirname "$0")/modelcards.sh"
 
-[[ $# -eq 3 && -x $1 && -x $2 && -r $3 ]] || fail "usage: $0 KERNELTEST FAULTTEST UDEVRULE"
-rule=$3
+[[ $# -eq 3 && -x $1 && -x $2 && -x $3 ]] || fail "usage: $0 KERNELTEST FAULTTEST BROKER"
 findBootTools
 machineQemu=$qemu
 findModelTools
@@ -35,16 +34,8 @@ findQboot
 startWork kerneltest
 trap 'stopModelCards; rm -rf "$work"' EXIT
 
-# The rule's ATTR{...}="..." settings and its RUN+="/bin/sh -c '...'" command, for the carrier.
 carrier=/sys/bus/pci/devices/0000:00:06.0
-guestRoot kernel.sh "$(realpath "$1")" "$(realpath "$2")"
-{
-    echo '#!/bin/busybox sh'
-    sed -n 's|^ATTR{\([a-z_]*\)}="\(.*\)"$|echo \2 > '"$carrier"'/\1|p' "$rule"
-    sed -n "s|^RUN+=\"/bin/sh -c '\\(.*\\)'\"\$|\\1|p" "$rule" | sed "s|%S%p|$carrier|g"
-} >"$root/udev-rule.sh"
-grep -q "^cd $carrier " "$root/udev-rule.sh" || fail "no RUN+=\"/bin/sh -c '...'\" command found in $rule"
-grep -q "chgrp $cardGroup " "$root/udev-rule.sh" || fail "the command of $rule gives no file to $cardGroup"
+guestRoot kernel.sh "$(realpath "$1")" "$(realpath "$2")" "$(realpath "$3")"
 # The hot-plug slot's card before and after the host replaces it.
 hotMacOld=02:11:00:0a:0b:0c
 hotMacNew=52:54:00:fe:dc:ba

@@ -1,133 +1,137 @@
 #!/bin/bash
-# Boots a Debian kernel under QEMU with an Intel IOMMU and lets the real systemd-udevd apply our
-# udev rules, the files as written, alone in its rules folder, while the guest changes the machine
-# under them. Behind one PCIe-to-PCI bridge sit two stand-in cards (an IOMMU group of the bridge
-# and the cards); behind another a card and an rtl8139, which is no card; a second rtl8139 sits on
-# the root bus. The guest:
-# - triggers add for the PCI devices: the cards' resource3 goes to the rules' group, nothing else
-#   changes; three more adds leave the cards' enable count where the first left it;
-# - binds the first bridge's cards to vfio-pci: a member reaches them through VFIO, the third
-#   card still through its resource files;
-# - on the second bridge: takes the rtl8139 away, binds the card to vfio-pci, brings the rtl8139
-#   back with a rescan, binds it to vfio-pci, triggers the events an install triggers, and takes
-#   it away again: the group node is the group's only while the group holds nothing but the card;
-#   a node given to another user stays that user's;
-# - runs the package's postrm with the rules gone, and unbinds the cards: nothing is left to a
-#   member of the group.
-# After each step a member of the group and a user outside it try the cards through the real card
-# library, by whichever access method it takes for each, or open a group node; the script compares
-# what they reached with what the step must give.
+# Boots a Debian kernel under QEMU with an Intel IOMMU, the real systemd-udevd with no rule of ours
+# (the package has none) and the card broker, and changes the machine under them. Behind one
+# PCIe-to-PCI bridge sit two stand-in cards (an IOMMU group of the bridge and the cards); behind
+# another a card and an rtl8139, which is no card. The guest:
+# - a member of the card group reaches the three cards through the broker; a user outside it none;
+# - removes the first card and rescans it: the fresh card, its decoding off, works for a member at
+#   the first open, the broker turning decoding on; while the member holds it a second session is
+#   refused with the holder named; the holder killed, the broker gives decoding back;
+# - binds the first bridge's cards to vfio-pci: a member reaches them through VFIO; asked for one of
+#   them by its resource file, the broker refuses a card that a driver holds;
+# - binds the second bridge's card and the rtl8139 to vfio-pci: refused, the group holds a network
+#   card;
+# - (not on 6.1, whose Intel IOMMU code has a bug there) takes the rtl8139 away while a member holds
+#   the card through VFIO, rescans it back and binds it to vfio-pci: no descriptor the member holds
+#   reaches it, the group node stays closed, a new request is refused;
+# and lists the files of the cards' sysfs folders and of /dev/vfio at every step: none changes mode
+# or owner, at any event. A second boot beside it upgrades from the previous package: its udev
+# rules (tests/package/previous/) give the group the cards' files and a group node, dpkg removes
+# them, the package's postinst runs over the old version: nothing stays given, also after the
+# events that an install triggers.
 #
 # QEMU emulates no 10B5:9050 device. Its nearest is the TEWS TPCI200 (1498:30C8), a board built on
 # the PLX PCI 9030, the 9052's successor, with an IP-OCTAL module whose ID PROM shows in region 3.
-# The rules' ID matches are pointed at it; every other line runs as written.
+# The broker runs as built but for those IDs (standinbroker.cpp).
 #
-# Usage: run-udev-test.sh UDEVGUEST CARDRULE VFIORULE POSTRM
+# Usage: run-udev-test.sh UDEVGUEST STANDINBROKER POSTINST PREVIOUSRULES...
 # Exits 0 on pass, 1 on failure, 77 when QEMU, the kernel, its VFIO modules, busybox or udev is
 # missing. KERNEL, QEMU, BUSYBOX and UDEVADM override where those are looked for.
 set -euo pipefail
 # shellcheck source=tests/kernel/bootlib.sh
 source "$(dirname "$0")/bootlib.sh"
 
-[[ $# -eq 4 && -x $1 && -r $2 && -r $3 && -r $4 ]] ||
-    fail "usage: $0 UDEVGUEST CARDRULE VFIORULE POSTRM"
+[[ $# -ge 4 && -x $1 && -x $2 && -r $3 ]] ||
+    fail "usage: $0 UDEVGUEST STANDINBROKER POSTINST PREVIOUSRULES..."
 findBootTools
 startWork udevtest
 
 cardVendor=0x1498
 cardDevice=0x30c8
-# Behind one bridge two cards, a group of bridge and cards; behind another a card and an rtl8139,
-# the group that the rtl8139 leaves and joins again.
-cardsBridge=0000:00:06.0
 cardsA="0000:01:01.0 0000:01:02.0"
-auditBridge=0000:00:07.0
 cardB=0000:02:01.0
 other=0000:02:02.0
-beside=0000:00:03.0
 cards="$cardsA $cardB"
 
-guestRoot udev.sh "$(realpath "$1")"
+guestRoot udev.sh "$(realpath "$1")" "$(realpath "$2")"
 addUdev
 copyModules vfio_iommu_type1 vfio-pci
-cp "$4" "$root/postrm"
-# The rules as written, but for the emulated cards' IDs.
-guestRule "$2" 2 "s/ATTR{vendor}!=\"0x10b5\"/ATTR{vendor}!=\"$cardVendor\"/" \
-    "s/ATTR{device}!=\"0x9050\"/ATTR{device}!=\"$cardDevice\"/"
-guestRule "$3" 1 "s/0x10b5:0x9050/$cardVendor:$cardDevice/"
+# The postinst, with Debian's /bin/sh to run it (busybox's shell would run its own dpkg, which
+# compares no versions) and what it calls that busybox lacks, in /usr/local/bin, which the guest
+# puts first on its PATH; the previous rules for the stand-ins' IDs, and util-linux's flock, which
+# their VFIO rule takes a lock with.
+cp "$3" "$root/postinst"
+mkdir -p "$root/usr/local/bin"
+for tool in dash dpkg getent flock; do
+    program=$(command -v "$tool") || skip "$tool not found"
+    cp "$program" "$root/usr/local/bin/$tool"
+    copyLibraries "$program"
+done
+ln -sf /usr/local/bin/flock "$root/usr/bin/flock"
+mkdir -p "$root/previous"
+for rule in "${@:4}"; do
+    sed -e "s/0x10b5:0x9050/$cardVendor:$cardDevice/" -e "s/\"0x10b5\"/\"$cardVendor\"/" \
+        -e "s/\"0x9050\"/\"$cardDevice\"/" "$rule" >"$root/previous/${rule##*/}"
+    (($(diff "$rule" "$root/previous/${rule##*/}" | grep -c '^>') > 0)) ||
+        fail "$rule names no 10b5:9050 to point at the stand-ins"
+done
 guestSettings "cards=$cards" "cardsA=$cardsA" "cardB=$cardB" "other=$other" \
-    "cardsBridge=$cardsBridge" "auditBridge=$auditBridge" "beside=$beside" \
     "cardVendor=$cardVendor" "cardDevice=$cardDevice"
 packGuestRoot
 
-boot udev --append intel_iommu=on -M q35,kernel-irqchip=split -device intel-iommu,intremap=on \
-    -device "rtl8139,addr=${beside##*:00:}" \
-    -device "pcie-pci-bridge,id=bridgeA,addr=${cardsBridge##*:00:}" \
-    -device tpci200,id=card1,bus=bridgeA,addr=1 -device ipoctal232,bus=card1.0 \
-    -device tpci200,id=card2,bus=bridgeA,addr=2 -device ipoctal232,bus=card2.0 \
-    -device "pcie-pci-bridge,id=bridgeB,addr=${auditBridge##*:00:}" \
-    -device tpci200,id=card3,bus=bridgeB,addr=1 -device ipoctal232,bus=card3.0 \
-    -device rtl8139,bus=bridgeB,addr=2
-judge udev "" '^GUEST FILE '
-console=$(console udev)
-
-# listing WHEN ADDRESS: each file as "name group mode", for one device at one time.
-listing() { awk -v when="$1" -v address="$2" '$3 == when && $4 == address { print $5, $6, $7 }' "$console"; }
-# cardFilesChanged CARD: udev changed resource3 of the card and nothing else; the table file
-# resource stays root's and readable by all.
-cardFilesChanged() {
-    local before after changes
-    before=$(listing before "$1")
-    after=$(listing after "$1")
-    changes=$(join <(sort <<<"$before") <(sort <<<"$after") |
-        awk '$2 != $4 || $3 != $5 { print $1, $2, $3, "->", $4, $5 }')
-    echo "--- the files of the card $1 that udev changed (name, group and mode before -> after): ${changes:-none}"
-    [[ -n $before && $changes == "resource3 root 600 -> $cardGroup 660" ]] &&
-        grep -qx "resource root 444" <<<"$after"
+machine() {
+    boot "$1" --append intel_iommu=on -M q35,kernel-irqchip=split \
+        -device intel-iommu,intremap=on \
+        -device pcie-pci-bridge,id=bridgeA,addr=06 \
+        -device tpci200,id=card1,bus=bridgeA,addr=1 -device ipoctal232,bus=card1.0 \
+        -device tpci200,id=card2,bus=bridgeA,addr=2 -device ipoctal232,bus=card2.0 \
+        -device pcie-pci-bridge,id=bridgeB,addr=07 \
+        -device tpci200,id=card3,bus=bridgeB,addr=1 -device ipoctal232,bus=card3.0 \
+        -device rtl8139,bus=bridgeB,addr=2
 }
-unchanged() { [[ -n $(listing before "$1") && $(listing before "$1") == "$(listing after "$1")" ]]; }
-for card in $cards; do
-    check "udev gave the card $card's resource3 (region 3) to the group $cardGroup, mode 0660, and changed nothing else" \
-        cardFilesChanged "$card"
-done
-for device in $other $cardsBridge $auditBridge $beside; do
-    check "the device $device, no card, keeps every file as the kernel made it" unchanged "$device"
-done
-enableKept() { seen udev "GUEST ENABLE once 1 1 1" && seen udev "GUEST ENABLE four times 1 1 1"; }
-check "the cards' enable counts are 1 after one add and after four" enableKept
-check "the postrm says it took back the three cards' resource3 and the group node it had" \
-    grep -q "^tarnwell: took the cards back from the group $cardGroup: 4 files" "$console"
-check "a group node given to another user is left to that user" seen udev "GUEST OTHER-OWNER 4243:4243 600"
-for card in $cards; do
-    check "after the postrm the card $card's resource3 is root's again, mode 0600" \
-        seen udev "GUEST RESOURCE3 $card root 600"
-done
+machine udev &
+machine upgrade &
+wait
+judge udev "" '^GUEST FILE '
+judge upgrade ""
+console=$(console udev)
+firstA=${cardsA%% *}
 
-# What each step must give: the member reaches the cards, and a group node exactly while its
-# group holds nothing but a bridge and cards; the outsider never reaches either.
-# step STEP SEEN WHAT
+# Every file of the cards' folders and every VFIO group node is root's at every step, each with the
+# one mode it had at its first listing; the container node /dev/vfio/vfio is open to all, as the
+# kernel makes it.
+filesUntouched() {
+    local listed changed
+    listed=$(awk '$1 == "GUEST" && $2 == "FILE" { print $3, $4, $5, $6, $7, $8 }' "$console")
+    [[ -n $listed ]] || return 1
+    changed=$(awk '{ key = $2 " " $3 }
+        $4 != "root" || $5 != "root" { print "owner", $0; next }
+        key in mode && mode[key] != $6 { print "mode", $0, "was", mode[key] }
+        { mode[key] = $6 }
+        $2 == "vfio" && $3 != "vfio" && $6 != "600" { print "node", $0 }' <<<"$listed")
+    echo "--- $(wc -l <<<"$listed") files listed over $(awk '{ print $1 }' <<<"$listed" | sort -u | wc -l) steps; changed: ${changed:-none}"
+    [[ -z $changed ]]
+}
+check "nothing in the cards' sysfs folders or in /dev/vfio changes owner or mode at any event" \
+    filesUntouched
+
 step() { check "$1: $3" seen udev "UDEVTEST SEEN $1 $2"; }
 step added "cards member: 3 of 3 read and written; outsider: 0 opened" \
-    "a member reaches the three cards through their resource files"
+    "a member reaches the three cards through the broker, a user outside the card group none"
+check "rescanned: the fresh card's decoding is off" seen udev "GUEST DECODING rescanned $firstA bits=0 enable=0"
+check "rescanned: the member's first open works" grep -q "^UDEVTEST HELD rescanned pid [0-9]*: opened" "$console"
+check "rescanned: the broker turned decoding on for the session" \
+    seen udev "GUEST DECODING held $firstA bits=3 enable=1"
+check "second-session: refused while the card is held, the holder named" \
+    grep -Eq "^UDEVTEST SEEN second-session refused: libvorda: $firstA: .*in use.*(pid|process) [0-9]+" "$console"
+check "killed: the holder killed, the broker gave the card's decoding back" \
+    seen udev "GUEST DECODING killed $firstA bits=0 enable=0"
 step bound-a "cards member: 3 of 3 read and written; outsider: 0 opened" \
-    "two cards behind a bridge bound to vfio-pci: a member reaches them through VFIO, the third through its resource files"
-step bound-a "node member: opens; outsider: refused" \
-    "the group of the bridge and the two cards is the group's"
-step card-bound "node member: opens; outsider: refused" \
-    "the other device removed, the card beside it bound to vfio-pci: the node is the group's"
-step other-rescanned "node member: refused; outsider: refused" \
-    "the other device back in the group: the node is root's"
-step other-bound "node member: refused; outsider: refused" \
-    "the other device bound to vfio-pci: the node stays root's"
-step retriggered "node member: refused; outsider: refused" \
-    "the install's adds and a change give the node to nobody"
-step other-removed "node member: opens; outsider: refused" \
-    "the other device gone: the node is the group's again"
+    "two cards behind a bridge bound to vfio-pci: a member reaches them through VFIO, the third through its resource file"
+check "driver: a card that a driver holds (vfio-pci) is refused by its resource file, no descriptor given" \
+    grep -q "^UDEVTEST SEEN driver answer: refused is held by the driver vfio-pci, .*; no descriptor$" "$console"
+check "nic-in-group: a card whose group holds a network card is refused, the device named" \
+    grep -q "^UDEVTEST SEEN nic-in-group refused: libvorda: $cardB: shares IOMMU group [0-9]* with $other (10ec:8139, vfio-pci), which is not a card" "$console"
 if [[ ${KERNEL##*/vmlinuz-} != 6.1.* ]]; then
-    step other-removed "cards member: 3 of 3 read and written; outsider: 0 opened" \
-        "the other device gone: a member reaches the card beside it through VFIO again"
+    check "nic-joins: the network card rescanned into the held card's group reaches nothing of the member's" \
+        grep -Eq "^UDEVTEST SEEN nic-joins holder: group node refused; 0 of [0-9]+ descriptors reach $other; card read$" "$console"
+    check "nic-joined: a new request for the card is refused" \
+        grep -q "^UDEVTEST SEEN nic-joined refused: libvorda: $cardB: shares IOMMU group" "$console"
 fi
-step postrm-a "node member: refused; outsider: refused" "the other user's node stays closed"
-step postrm-b "node member: refused; outsider: refused" "the postrm took the node back"
-step unbound "cards member: 0 of 3 read and written; outsider: 0 opened" \
-    "the cards unbound after the postrm: their resource files reach nothing either"
-finish "udev applied the rules"
+grantsSeen() { grep -q "^GUEST GRANTS $1 $2" "$(console upgrade)"; }
+check "upgrade: the previous rules gave the group the three cards' resource3 and the group node" \
+    grantsSeen previous 4:
+check "upgrade: the postinst took every one back" grantsSeen upgraded "0:"
+check "upgrade: the events an install triggers give nothing again" grantsSeen retriggered "0:"
+check "upgrade: the postinst ended with 0" seen upgrade "GUEST postinst: 0"
+finish "no standing grant: the broker hands out the cards, checked at each request"

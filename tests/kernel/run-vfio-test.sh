@@ -1,32 +1,31 @@
 #!/bin/bash
 # Boots a Debian kernel under QEMU (software emulation) with an Intel IOMMU that remaps
 # interrupts, the stand-in set (bootlib.sh) on the root bus and two devices behind a PCIe-to-PCI
-# bridge, starts the real systemd-udevd with the udev rule, loads the kernel's VFIO modules,
+# bridge, starts the real systemd-udevd and the card broker (built for the stand-in carrier's
+# IDs), loads the kernel's VFIO modules,
 # binds the devices to vfio-pci with the administrator's guide's commands, and runs kerneltest
 # and then vfiotest, both linked against the real card library. Two boots side by side: SeaBIOS,
 # whose layout lets VFIO map the small memory BARs, and qboot, whose packed layout leaves them to
 # pread, with the kernel in lockdown=integrity; a third boot's IOMMU does not remap interrupts,
 # where only vfiotest's check of that reason runs. Passes when the guests print their pass
-# verdicts, the rule gave exactly the rtl8139s' and the carrier's group nodes out and the ivshmem
-# host file changed in exactly the bytes the guest wrote.
+# verdicts, every group node stayed root's and the ivshmem host file changed in exactly the bytes
+# the guest wrote.
 #
-# Usage: run-vfio-test.sh KERNELTEST VFIOTEST UDEVRULE
+# Usage: run-vfio-test.sh KERNELTEST VFIOTEST BROKER
 # Exits 0 on pass, 1 on failure, 77 when QEMU, the kernel, its VFIO modules, busybox or udev is
 # missing. KERNEL, QEMU, BUSYBOX, QBOOT and UDEVADM override where those are looked for.
 set -euo pipefail
 # shellcheck source=tests/kernel/bootlib.sh
 source "$(dirname "$0")/bootlib.sh"
 
-[[ $# -eq 3 && -x $1 && -x $2 && -r $3 ]] || fail "usage: $0 KERNELTEST VFIOTEST UDEVRULE"
+[[ $# -eq 3 && -x $1 && -x $2 && -x $3 ]] || fail "usage: $0 KERNELTEST VFIOTEST BROKER"
 findBootTools
 findQboot
 startWork vfiotest
 
-guestRoot vfio.sh "$(realpath "$1")" "$(realpath "$2")"
+guestRoot vfio.sh "$(realpath "$1")" "$(realpath "$2")" "$(realpath "$3")"
 addUdev
 copyModules vfio_iommu_type1 vfio-pci
-# The rtl8139s and the carrier stand in for the cards.
-guestRule "$3" 1 "s/0x10b5:0x9050)/0x10ec:0x8139 | 0x1498:0x30c8)/"
 packGuestRoot
 makePattern
 
@@ -46,18 +45,12 @@ vfioBoot() {
 # lockedDown NAME LEVEL: the kernel's lockdown was LEVEL.
 lockedDown() { grep -q "^GUEST lockdown: .*\\[$2\\]" "$(console "$1")"; }
 
-# nodesGiven NAME: each rtl8139 and the carrier is alone in its group, whose node the rule gave to
-# the card group; the ivshmem is not a stand-in, and the bridge's group holds other devices, so
-# every other node stays as the kernel made it.
-nodesGiven() {
-    local file granted expected
+# nodesKept NAME: every group node is root's, mode 0600, as the kernel made it: the broker hands
+# out a card's device, never its group.
+nodesKept() {
+    local file
     file=$(console "$1")
-    granted=$(sed -n "s/^GUEST GROUP-NODE \\([0-9]*\\) $cardGroup 660\$/\\1/p" "$file" | sort -n | xargs)
-    expected=$(sed -n 's/^GUEST DEVICE [^ ]* \(0x10ec:0x8139\|0x1498:0x30c8\) .* group=\([0-9]*\) .*/\2/p' "$file" |
-        sort -n | xargs)
-    echo "--- $1: group nodes given out: '$granted'; the stand-ins' groups: '$expected'"
-    [[ -n $expected && $granted == "$expected" ]] &&
-        ! grep '^GUEST GROUP-NODE ' "$file" | grep -v " $cardGroup 660\$" | grep -qv ' root 600$'
+    grep -q '^GUEST GROUP-NODE ' "$file" && ! grep '^GUEST GROUP-NODE ' "$file" | grep -qv ' root root 600$'
 }
 
 vfioBoot seabios on &
@@ -69,7 +62,7 @@ wait
 judgeVfio() {
     judge "$1" "$3"
     check "$1: the kernel's lockdown is $2" lockedDown "$1" "$2"
-    check "$1: the rule gave out exactly the stand-ins' group nodes" nodesGiven "$1"
+    check "$1: every group node stays root's, mode 0600" nodesKept "$1"
     # Only kerneltest writes the shared file.
     [[ $3 != KERNELTEST* ]] ||
         check "$1: the ivshmem host file changed in exactly the bytes the guest wrote" \

@@ -5,7 +5,7 @@
 // check and a verdict line on the console, which the driver script reads.
 //
 // Usage: vfiotest CARDGROUP
-//   CARDGROUP   the group that the udev rule has given the cards' group nodes to
+//   CARDGROUP   the group whose members the card broker running beside it hands cards to
 //        vfiotest --without-remapping
 //   on an IOMMU that does not remap interrupts: only the reason for that
 // The checks run their other processes as `vfiotest --child NAME`: a process of its own, which
@@ -165,8 +165,9 @@ void checkLockdown(Report &report)
         "under lockdown, card 1 bound to vfio-pci reads its station address through both BARs");
 }
 
-// The group node is all a user needs: no locked memory, since the library maps no DMA. Under
-// lockdown this is what the tool is for: a member of the card group reaching region 3.
+// The device descriptor the broker hands over is all a user needs: no locked memory, since the
+// library maps no DMA. Under lockdown this is what the tool is for: a member of the card group
+// reaching region 3.
 void checkMemberWithoutLockedMemory(Report &report, gid_t cardGroup)
 {
     const UserRun run = runAsUser(

@@ -21,7 +21,8 @@ ok "group plxcard exists, system gid $gid"
 
 for file in /usr/bin/tarnwell /usr/bin/tarnwell-sim \
     /usr/lib/$multiarch/tarnwell/libvorda.so /usr/lib/$multiarch/tarnwell-sim/libvorda.so \
-    /usr/lib/udev/rules.d/70-tarnwell-plx9052.rules /usr/share/applications/tarnwell.desktop \
+    /usr/libexec/tarnwell/tarnwell-broker /lib/systemd/system/tarnwell-broker.socket \
+    /lib/systemd/system/tarnwell-broker.service /usr/share/applications/tarnwell.desktop \
     /usr/share/icons/hicolor/scalable/apps/tarnwell.svg \
     /usr/share/man/man1/tarnwell.1.gz /usr/share/man/man1/tarnwell-sim.1.gz \
     /usr/bin/tarnwellctl /usr/share/man/man1/tarnwellctl.1.gz \
@@ -31,6 +32,9 @@ for file in /usr/bin/tarnwell /usr/bin/tarnwell-sim \
 done
 ls /usr/share/metainfo/*.metainfo.xml >/dev/null || fail "no metainfo in /usr/share/metainfo"
 ok "files where Debian puts them"
+! ls /usr/lib/udev/rules.d/*tarnwell* /etc/udev/rules.d/*tarnwell* 2>/dev/null ||
+    fail "a udev rule of tarnwell is installed"
+ok "no udev rule: the package gives no file to anyone"
 # Configuring again finds the group there and says how to join it.
 /var/lib/dpkg/info/tarnwell.postinst configure >/tmp/postinst.txt 2>&1 || fail "postinst configure failed again"
 sed 's/^/POSTINST /' /tmp/postinst.txt
@@ -50,6 +54,34 @@ ok "installed tarnwellctl lists the two simulated cards"
 # An ordinary user, not in the group: the simulated cards need no access rights.
 adduser --quiet --disabled-password --comment '' tester 2>/dev/null ||
     adduser --quiet --disabled-password --gecos '' tester
+
+# The installed broker, started by hand as on a system without systemd, answers a member and
+# refuses the same user outside the group.
+/usr/libexec/tarnwell/tarnwell-broker 2>/tmp/broker.txt &
+broker=$!
+running=$broker
+tries=0
+until [ -S /run/tarnwell-broker.socket ]; do
+    tries=$((tries + 1))
+    [ $tries -lt 100 ] || fail "the installed broker does not listen: $(cat /tmp/broker.txt)"
+    sleep 0.1
+done
+asTester() { setpriv --reuid=tester --regid=tester --init-groups "$@"; }
+if asTester /usr/libexec/tarnwell/tarnwell-broker --sessions >/tmp/sessions.txt 2>&1; then
+    fail "the broker showed its sessions to a user outside plxcard"
+fi
+grep -q 'members of the group plxcard, and uid [0-9]* (tester) was not one' /tmp/sessions.txt ||
+    fail "the broker's refusal does not say why: $(cat /tmp/sessions.txt)"
+adduser --quiet tester plxcard
+asTester /usr/libexec/tarnwell/tarnwell-broker --sessions >/tmp/sessions.txt 2>&1 ||
+    fail "the broker refused a member: $(cat /tmp/sessions.txt)"
+[ ! -s /tmp/sessions.txt ] || fail "the broker lists sessions where none is: $(cat /tmp/sessions.txt)"
+kill -TERM $broker
+wait $broker || fail "the broker did not end with status 0 on SIGTERM"
+running=""
+[ ! -e /run/tarnwell-broker.socket ] || fail "the broker left its socket behind"
+deluser --quiet tester plxcard
+ok "the installed broker refuses a user outside plxcard, saying why, answers a member, and ends on SIGTERM"
 trace=/tmp/tarnwell-trace.txt
 setpriv --reuid=tester --regid=tester --init-groups \
     env -i PATH=/usr/bin:/bin HOME=/home/tester QT_QPA_PLATFORM=offscreen \

@@ -58,6 +58,30 @@ standIns() {
     done
 }
 
+# startBroker: the card broker as built for the stand-in cards, run as root in the background as
+# systemd would start it, its lines in /run/broker.log; returns once it listens.
+startBroker() {
+    /standinbroker --group "$cardGroup" 2>/run/broker.log &
+    for try in $(seq 100); do
+        [ -S /run/tarnwell-broker.socket ] && return
+        sleep 0.1
+    done
+    say "FAIL: the broker does not listen"
+}
+# untilSession ADDRESS [gone]: waits, a while at most, until the broker holds a session of the
+# card (or, with gone, holds none).
+untilSession() {
+    for try in $(seq 100); do
+        if /standinbroker --sessions | grep -q "^$1 "; then
+            [ "$2" != gone ] && return
+        elif [ "$2" = gone ]; then
+            return
+        fi
+        sleep 0.1
+    done
+    say "FAIL: the broker's sessions never came to ${2:-hold} $1"
+}
+
 . /settings.sh
 echo "GUEST START $tarnwell_boot"
 . /steps.sh

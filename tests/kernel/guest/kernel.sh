@@ -4,8 +4,7 @@ for address in $(standIns 0x10ec:0x8139 0x1af4:0x1110 0x1498:0x30c8 0x1b36:0x001
 done
 case $tarnwell_boot in
 seabios | qboot)
-    say "udev rule for $carrier:"
-    sh -ex /udev-rule.sh
+    startBroker
     /kerneltest "$mac0" "$mac1" "$shmSize" "$cardGid" carrier
     /faulttest removal "$mac0"
     ;;

@@ -1,0 +1,43 @@
+#include "commandrestore.h"
+
+#include "devicefile.h"
+#include "report.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr off_t kCommandOffset = 4;
+
+} // namespace
+
+std::optional<CommandRestore> CommandRestore::take(
+    const std::filesystem::path &configFile, uint16_t foundCommand, std::string &error)
+{
+    int openError = 0;
+    FileDescriptor config = openDeviceFile(configFile, O_RDWR | O_CLOEXEC, openError);
+    if (!config) {
+        error = "cannot open " + configFile.native() + ": " + errorText(openError);
+        return std::nullopt;
+    }
+    return CommandRestore(std::move(config), foundCommand & kDecodingBits);
+}
+
+CommandRestore::~CommandRestore()
+{
+    if (!m_config)
+        return;
+    unsigned char bytes[2];
+    // A device gone from the bus answers ENODEV: nothing to give back.
+    if (pread(m_config.get(), bytes, sizeof bytes, kCommandOffset) != sizeof bytes)
+        return;
+    const auto command = static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
+    const auto restored = static_cast<uint16_t>((command & ~kDecodingBits) | m_foundBits);
+    if (restored == command)
+        return;
+    bytes[0] = static_cast<unsigned char>(restored & 0xFF);
+    bytes[1] = static_cast<unsigned char>(restored >> 8);
+    if (pwrite(m_config.get(), bytes, sizeof bytes, kCommandOffset) != sizeof bytes)
+        report({}, "cannot write the command register back: its decoding stays on");
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "filedescriptor.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+// A card's decoding bits (I/O and memory, in its command register) as the broker found them,
+// written back when it lets go. Writing 0 to `enable` gives back the kernel's enable count, but
+// the kernel leaves the decoding on; so the broker, which turned it on, turns it off itself,
+// through the card's `config` opened when it took the card: never by path, which may name
+// another device by then. A card that has left the bus is not written.
+class CommandRestore
+{
+public:
+    // Nothing, with the reason in error, when config cannot be opened for writing.
+    static std::optional<CommandRestore> take(
+        const std::filesystem::path &configFile, uint16_t foundCommand, std::string &error);
+    ~CommandRestore();
+    CommandRestore(CommandRestore &&other) noexcept = default;
+    CommandRestore &operator=(CommandRestore &&) = delete;
+    CommandRestore(const CommandRestore &) = delete;
+    CommandRestore &operator=(const CommandRestore &) = delete;
+
+    static constexpr uint16_t kDecodingBits = 0x3;
+
+private:
+    CommandRestore(FileDescriptor config, uint16_t foundBits)
+        : m_config(std::move(config))
+        , m_foundBits(foundBits)
+    { }
+
+    FileDescriptor m_config;
+    uint16_t m_foundBits;
+};
