@@ -9,6 +9,11 @@
 // written and read back); the outsider opens what it can.
 //   UDEVTEST SEEN STEP cards member: 3 of 3 read and written; outsider: 0 opened
 //
+//   udevguest words STEP VENDOR DEVICE GROUPNAME
+// As cards, for model PLX 9052 cards, whose region 3 is RAM: the member writes two words there
+// and reads them back.
+//   UDEVTEST SEEN STEP words member: 2 of 2 written and read back; outsider: 0 opened
+//
 //   udevguest refused STEP VENDOR DEVICE GROUPNAME INDEX
 // The member opens card INDEX, which must fail; the line gives the library's reason.
 //   UDEVTEST SEEN STEP refused: libvorda: 0000:02:01.0: shares IOMMU group 5 with ...
@@ -69,6 +74,31 @@ int workCards(int32_t vendor, int32_t device, bool readAndWrite)
         } else {
             ++worked;
         }
+    }
+    return worked;
+}
+
+// The child's exit code: how many cards were opened, and, when asked, also written and read back.
+int workRam(int32_t vendor, int32_t device, bool write)
+{
+    const int32_t count = PLX9052_CountCards(vendor, device);
+    int worked = 0;
+    for (int32_t index = 0; index < count; ++index) {
+        const Card card(vendor, device, index);
+        if (!card.isOpen())
+            continue;
+        if (!write) {
+            ++worked;
+            continue;
+        }
+        const auto first = static_cast<uint16_t>(0x5AA5 ^ index);
+        const auto second = static_cast<uint16_t>(0xC33C ^ index);
+        card.write(carrierRegion, 0x10, first);
+        card.write(carrierRegion, 0x12, second);
+        if (card.read(carrierRegion, 0x10) == first && card.read(carrierRegion, 0x12) == second)
+            ++worked;
+        else
+            std::fprintf(stderr, "card %d: region 3 does not keep the words written\n", index);
     }
     return worked;
 }
@@ -223,6 +253,23 @@ int main(int argc, char *argv[])
             PLX9052_CountCards(vendor, device), outsiderRun.exited ? outsiderRun.exitCode : -1);
         return EXIT_SUCCESS;
     }
+    if (command == "words" && argc == 6) {
+        const std::string step = argv[2];
+        const int32_t vendor = hexArgument(argv[3]);
+        const int32_t device = hexArgument(argv[4]);
+        const std::vector<gid_t> member = membersGroups(argv[5]);
+        const UserRun memberRun
+            = runAsUser(nobody, nobody, member, [=] { return workRam(vendor, device, true); });
+        showSaid(step, "member", memberRun);
+        const UserRun outsiderRun
+            = runAsUser(nobody, nobody, {}, [=] { return workRam(vendor, device, false); });
+        showSaid(step, "outsider", outsiderRun);
+        std::printf(
+            "UDEVTEST SEEN %s words member: %d of %d written and read back; outsider: %d opened\n",
+            step.c_str(), memberRun.exited ? memberRun.exitCode : -1,
+            PLX9052_CountCards(vendor, device), outsiderRun.exited ? outsiderRun.exitCode : -1);
+        return EXIT_SUCCESS;
+    }
     if (command == "refused" && argc == 7) {
         const std::string step = argv[2];
         const int32_t vendor = hexArgument(argv[3]);
@@ -265,7 +312,7 @@ int main(int argc, char *argv[])
         showSaid(step, "member", run);
         return EXIT_SUCCESS;
     }
-    std::printf("UDEVTEST FAIL: usage: udevguest cards STEP VENDOR DEVICE GROUPNAME | "
+    std::printf("UDEVTEST FAIL: usage: udevguest cards|words STEP VENDOR DEVICE GROUPNAME | "
                 "udevguest refused STEP VENDOR DEVICE GROUPNAME INDEX | "
                 "udevguest hold STEP VENDOR DEVICE GROUPNAME INDEX FIFO [OTHER] | "
                 "udevguest ask STEP GROUPNAME ADDRESS METHOD\n");
