@@ -75,7 +75,7 @@ int runOneCard(
     case Command::Compare:
         return runCompare(invocation, card, output);
     case Command::Test:
-        return runTest(invocation, card, *checked.reach, output);
+        return runTest(invocation, card, described, *checked.reach, output);
     case Command::Watch:
         return runWatch(invocation, card, *checked.reach, output);
     default:

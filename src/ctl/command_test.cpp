@@ -2,15 +2,21 @@
 
 #include "faultdiagnosis.h"
 #include "interruption.h"
+#include "journalkeeper.h"
 #include "memorytest.h"
 #include "numbers.h"
 #include "progressbar.h"
+#include "restorereport.h"
 
 #include <cstdio>
 #include <string>
 #include <unistd.h>
 
 namespace {
+
+// Regions 0 and 1 are the bridge's own registers, as memory and as I/O;
+// the local spaces, where a board's RAM sits, start at 2.
+constexpr int kFirstLocalRegion = 2;
 
 // Fault lines for a person; the rest are counted. --json gives them all.
 constexpr std::size_t kFaultsShown = 16;
@@ -43,11 +49,33 @@ std::string faultText(const Fault &fault)
 
 } // namespace
 
-int runTest(const Invocation &invocation, CardSession &card, Reach reach, Output &output)
+int runTest(const Invocation &invocation, CardSession &card, const CardDescription &described,
+    Reach reach, Output &output)
 {
+    if (invocation.region < kFirstLocalRegion) {
+        std::fprintf(output.errors(),
+            "tarnwellctl: region %d holds the bridge's own registers, not memory: test takes "
+            "region %d to 5\n",
+            invocation.region, kFirstLocalRegion);
+        return 2;
+    }
     const TestRange range {reach.first, reach.last};
     const std::string what = "every word from " + hexText(range.first) + " to "
         + hexText(range.last) + " of region " + std::to_string(invocation.region);
+
+    Journal cardJournal;
+    cardJournal.address = described.address.empty()
+        ? "#" + std::to_string(invocation.cards.number.value_or(0))
+        : described.address;
+    cardJournal.identity = cardIdentity(
+        invocation.vendorId, invocation.deviceId, described.subsystem, described.revision);
+    cardJournal.region = invocation.region;
+    std::optional<std::filesystem::path> journalPath = invocation.backup
+        ? std::optional<std::filesystem::path>(*invocation.backup)
+        : defaultJournalPath(cardJournal.address, invocation.region);
+    JournalKeeper journal(std::move(journalPath), std::move(cardJournal));
+    if (!journal.clear(card, output, output.errors()))
+        return 1;
     if (!confirmed(invocation, what, output.errors()))
         return isatty(STDIN_FILENO) == 1 ? 1 : 2;
 
@@ -57,8 +85,13 @@ int runTest(const Invocation &invocation, CardSession &card, Reach reach, Output
         ProgressBar bar(output.errors());
         outcome = runMemoryTest(
             card, range, invocation.seed, [] { return Interruption::raised(); },
-            [&bar](uint64_t done, uint64_t total) { bar.update(done, total); });
+            [&bar](uint64_t done, uint64_t total) { bar.update(done, total); },
+            [&](const std::vector<uint16_t> &saved) {
+                return journal.keep(range.first, saved, output.errors());
+            });
     }
+    const bool restored = outcome.restore && outcome.restore->complete();
+    journal.finish(restored, output.errors());
     const std::vector<std::string> suspects = diagnoseFaults(outcome.faults, range);
 
     std::string result = outcome.faultCount > 0 ? "fail" : "pass";
@@ -68,14 +101,17 @@ int runTest(const Invocation &invocation, CardSession &card, Reach reach, Output
     }
     if (outcome.interrupted)
         result = "interrupted";
-    if (outcome.restoreFailure) {
+    if (!outcome.accessFailure && !outcome.interrupted && !outcome.restore)
+        result = "error"; // the journal was not kept, so nothing was written
+    if (outcome.restore && !restored)
         result = "error";
-        output.reasonOnce(*outcome.restoreFailure);
-    }
 
-    const std::string restored = outcome.restored ? "contents put back"
-        : outcome.saved.empty()                   ? "nothing written"
-                                                  : "contents NOT put back";
+    const std::string contents = restored ? "contents put back"
+        : !outcome.restore                ? "nothing written"
+                                          : std::to_string(outcome.restore->failed.size()) + " of "
+            + std::to_string(outcome.restore->words) + " words NOT put back";
+    if (outcome.restore)
+        printWordsNotRestored(*outcome.restore, output);
     if (output.json()) {
         for (const Fault &fault : outcome.faults) {
             JsonLine line = output.cardLine();
@@ -93,8 +129,12 @@ int runTest(const Invocation &invocation, CardSession &card, Reach reach, Output
             .number("words", static_cast<int64_t>(range.words()))
             .number("faults", static_cast<int64_t>(outcome.faultCount))
             .texts("suspects", suspects)
-            .boolean("restored", outcome.restored)
+            .boolean("restored", restored)
+            .number("not_restored",
+                outcome.restore ? static_cast<int64_t>(outcome.restore->failed.size()) : 0)
             .number("seed", invocation.seed);
+        if (journal.path())
+            summary.text("journal", journal.path()->native());
         if (outcome.accessFailure)
             summary.text("reason", *outcome.accessFailure);
         output.print(summary);
@@ -108,14 +148,15 @@ int runTest(const Invocation &invocation, CardSession &card, Reach reach, Output
             output.print("suspect: " + suspect);
         if (result == "pass")
             output.print(
-                "PASS: no fault in " + std::to_string(range.words()) + " words; " + restored);
+                "PASS: no fault in " + std::to_string(range.words()) + " words; " + contents);
         else if (result == "fail")
             output.print("FAIL: " + std::to_string(outcome.faultCount) + " faults in "
-                + std::to_string(range.words()) + " words; " + restored);
+                + std::to_string(range.words()) + " words; " + contents);
         else if (result == "interrupted")
-            output.print("INTERRUPTED: " + restored);
+            output.print("INTERRUPTED: " + contents);
         else
-            output.print("ERROR: an access failed; " + restored);
+            output.print("ERROR: " + std::string(outcome.accessFailure ? "an access failed; " : "")
+                + contents);
     }
     std::vector<std::string> details;
     for (const std::string &suspect : suspects)

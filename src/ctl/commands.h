@@ -2,6 +2,7 @@
 
 #include "arguments.h"
 #include "cardapi.h"
+#include "carddescription.h"
 #include "cardsession.h"
 #include "output.h"
 
@@ -33,7 +34,11 @@ int runRead(const Invocation &invocation, CardSession &card, Reach reach, Output
 int runWrite(const Invocation &invocation, CardSession &card, Reach reach, Output &output);
 int runDump(const Invocation &invocation, CardSession &card, Reach reach, Output &output);
 int runCompare(const Invocation &invocation, CardSession &card, Output &output);
-int runTest(const Invocation &invocation, CardSession &card, Reach reach, Output &output);
+int runTest(const Invocation &invocation, CardSession &card, const CardDescription &described,
+    Reach reach, Output &output);
+// Puts a journal back on the card it names, found among the counted cards
+// by its address, refusing a card there that the journal does not name.
+int runRestore(const Invocation &invocation, CardApi &cards, Output &output);
 // write --dry-run: what would be written, before any card is opened.
 int runDryWrite(const Invocation &invocation, Reach reach, Output &output);
 int runWatch(const Invocation &invocation, CardSession &card, Reach reach, Output &output);

@@ -28,6 +28,8 @@ constexpr std::array kCommands {
     CommandRow {Command::Irq, "irq", "CARD", "the card's interrupt checked through VFIO"},
     CommandRow {Command::Script, "script", "[SCRIPT]",
         "the commands of SCRIPT (default standard input), one a line, in this one process"},
+    CommandRow {
+        Command::Restore, "restore", "JOURNAL", "put back the window that a test kept in JOURNAL"},
 };
 
 // The most that fits the library's signed 32-bit offset.
@@ -126,6 +128,14 @@ std::string setScript(Invocation &in, std::string_view text)
     return {};
 }
 
+std::string setJournal(Invocation &in, std::string_view text)
+{
+    if (text.empty())
+        return "JOURNAL is empty";
+    in.journal = std::string(text);
+    return {};
+}
+
 using V = OptionValue;
 
 constexpr std::array kOperands {
@@ -138,6 +148,7 @@ constexpr std::array kOperands {
     OperandRow {"ACTION", V::Text, setAction},
     OperandRow {"FILE", V::Text, setFile},
     OperandRow {"SCRIPT", V::Text, setScript},
+    OperandRow {"JOURNAL", V::Text, setJournal},
 };
 
 } // namespace

@@ -19,6 +19,7 @@ enum class Command {
     Eeprom,
     Irq,
     Script,
+    Restore,
     Help,
     Version
 };

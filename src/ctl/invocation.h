@@ -30,6 +30,8 @@ struct Invocation
     uint32_t intervalMs = 200;
     std::optional<uint64_t> watchCount; // samples to take; none: until interrupted
     uint32_t seed = 1;
+    std::optional<std::string> backup; // test: where the window's contents are kept
+    std::string journal; // restore: the journal to put back
     // Boards whose serial EEPROM gives the bridge IDs of their own.
     int32_t vendorId = kPlxVendorId;
     int32_t deviceId = kPlx9052DeviceId;

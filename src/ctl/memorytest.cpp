@@ -30,23 +30,25 @@ class TestRun
 {
 public:
     TestRun(WordAccess &memory, TestRange range, uint32_t seed, const std::function<bool()> &stop,
-        const std::function<void(uint64_t, uint64_t)> &progress)
+        const std::function<void(uint64_t, uint64_t)> &progress,
+        const std::function<bool(const std::vector<uint16_t> &)> &keep)
         : m_memory(memory)
         , m_range(range)
         , m_seed(seed)
         , m_stop(stop)
         , m_progress(progress)
+        , m_keep(keep)
         , m_total(range.words() * kPasses.size())
     { }
 
     TestOutcome run()
     {
-        if (!save())
+        if (!save() || !m_keep(m_outcome.saved))
             return std::move(m_outcome);
         for (TestPass pass : kPasses)
             if (!runPass(pass))
                 break;
-        restore();
+        m_outcome.restore = restoreWords(m_memory, m_range.first, m_outcome.saved);
         return std::move(m_outcome);
     }
 
@@ -68,19 +70,6 @@ private:
             m_outcome.saved.push_back(*word);
         }
         return true;
-    }
-
-    void restore()
-    {
-        uint64_t offset = m_range.first;
-        for (uint16_t word : m_outcome.saved) {
-            if (!m_memory.write(offset, word)) {
-                m_outcome.restoreFailure = m_memory.reason();
-                return;
-            }
-            offset += 2;
-        }
-        m_outcome.restored = true;
     }
 
     void fault(TestPass pass, uint64_t offset, uint16_t written, uint16_t read)
@@ -146,6 +135,7 @@ private:
     uint32_t m_seed;
     const std::function<bool()> &m_stop;
     const std::function<void(uint64_t, uint64_t)> &m_progress;
+    const std::function<bool(const std::vector<uint16_t> &)> &m_keep;
     uint64_t m_total;
     uint64_t m_done = 0;
     TestOutcome m_outcome;
@@ -196,7 +186,8 @@ std::vector<uint16_t> passPatterns(TestPass pass, uint64_t offset, uint32_t seed
 
 TestOutcome runMemoryTest(WordAccess &memory, TestRange range, uint32_t seed,
     const std::function<bool()> &stop,
-    const std::function<void(uint64_t done, uint64_t total)> &progress)
+    const std::function<void(uint64_t done, uint64_t total)> &progress,
+    const std::function<bool(const std::vector<uint16_t> &saved)> &keep)
 {
-    return TestRun(memory, range, seed, stop, progress).run();
+    return TestRun(memory, range, seed, stop, progress, keep).run();
 }

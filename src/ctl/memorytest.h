@@ -1,5 +1,6 @@
 #pragma once
 
+#include "memoryrestore.h"
 #include "wordaccess.h"
 
 #include <cstdint>
@@ -43,17 +44,19 @@ struct TestOutcome
     uint64_t faultCount = 0;
     bool interrupted = false;
     std::optional<std::string> accessFailure; // the test stopped on it
-    // Put back afterwards; nothing when reading them failed before any write.
+    // The window as it was; nothing when reading it failed before any write.
     std::vector<uint16_t> saved;
-    bool restored = false;
-    std::optional<std::string> restoreFailure;
+    // How putting saved back went; nothing when no word was written.
+    std::optional<RestoreOutcome> restore;
 };
 
 inline constexpr std::size_t kMostFaultsKept = 10000;
 
-// Saves the window, runs every pass over it and puts the saved words back,
-// also when stopped. stop is asked between words; progress gets the words
-// done and the words to do, across all passes.
+// Saves the window, hands the saved words to keep, and only when keep has
+// kept them safe (returns true) runs every pass over it and puts the saved
+// words back, also when stopped. stop is asked between words; progress gets
+// the words done and the words to do, across all passes.
 TestOutcome runMemoryTest(WordAccess &memory, TestRange range, uint32_t seed,
     const std::function<bool()> &stop,
-    const std::function<void(uint64_t done, uint64_t total)> &progress);
+    const std::function<void(uint64_t done, uint64_t total)> &progress,
+    const std::function<bool(const std::vector<uint16_t> &saved)> &keep);

@@ -152,6 +152,14 @@ std::string setSeed(Invocation &in, std::string_view, uint64_t number)
     return {};
 }
 
+std::string setBackup(Invocation &in, std::string_view text, uint64_t)
+{
+    if (text.empty())
+        return "--backup needs a file name";
+    in.backup = std::string(text);
+    return {};
+}
+
 std::string setInterval(Invocation &in, std::string_view, uint64_t number)
 {
     in.intervalMs = static_cast<uint32_t>(number);
@@ -215,6 +223,10 @@ constexpr std::array kOptions {
         "milliseconds to wait for each interrupt (default 2000)", setTimeout},
     OptionRow {"--seed", 0, "N", V::Decimal, 0, UINT32_MAX, onlyFor(C::Test),
         "seed of the pseudo-random fill (default 1)", setSeed},
+    OptionRow {"--backup", 0, "FILE", V::Text, 0, 0, onlyFor(C::Test),
+        "keep the window's contents in FILE until they are back (default: a file in "
+        "~/.local/state/tarnwell)",
+        setBackup},
     OptionRow {"--interval", 0, "MS", V::Decimal, 1, 3600000, onlyFor(C::Watch),
         "milliseconds between reads (default 200)", setInterval},
     OptionRow {"--count", 0, "N", V::Decimal, 1, UINT32_MAX, onlyFor(C::Watch),

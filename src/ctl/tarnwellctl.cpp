@@ -35,6 +35,8 @@ std::vector<CardPlace> cardPlaces(const Invocation &invocation, CardApi &cards, 
 
 int runOnCards(const Invocation &invocation, CardApi &cards, Output &output, std::FILE *err)
 {
+    if (invocation.command == Command::Restore)
+        return runRestore(invocation, cards, output);
     const int16_t count = cards.PLX9052_CountCards(invocation.vendorId, invocation.deviceId);
     const std::vector<CardPlace> places = cardPlaces(invocation, cards, count);
     if (invocation.command == Command::List)

@@ -34,6 +34,9 @@ public:
     uint64_t lowLines = 0; // address lines stuck at 0
     std::optional<uint64_t> failFromCall; // accesses from this one on fail
     uint64_t calls = 0;
+    std::optional<uint64_t> failingWriteAt; // every write there fails
+    std::optional<uint64_t> droppedWriteAt; // every write there is lost
+    uint64_t writes = 0;
 
     std::optional<uint16_t> read(uint64_t offset) override
     {
@@ -51,9 +54,11 @@ public:
 
     bool write(uint64_t offset, uint16_t value) override
     {
-        if (failing())
+        if (failing() || offset == failingWriteAt)
             return false;
-        m_cells[cell(offset)] = value;
+        ++writes;
+        if (offset != droppedWriteAt)
+            m_cells[cell(offset)] = value;
         return true;
     }
 

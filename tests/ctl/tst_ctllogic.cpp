@@ -87,12 +87,14 @@ QStringList qlist(const std::vector<std::string> &list)
 QString summary(const Invocation &in)
 {
     static const char *names[] = {"list", "read", "write", "dump", "compare", "test", "watch",
-        "regs", "eeprom", "irq", "script", "help", "version"};
+        "regs", "eeprom", "irq", "script", "restore", "help", "version"};
     QString text = names[static_cast<int>(in.command)];
     if (in.command == Command::Help && in.helpOn)
         return text + " on " + names[static_cast<int>(*in.helpOn)];
     if (in.command == Command::Help || in.command == Command::Version)
         return text;
+    if (in.command == Command::Restore)
+        return text + " journal=" + QString::fromStdString(in.journal);
     auto hex = [](uint64_t value) { return QString::number(value, 16).toUpper(); };
     if (in.command != Command::List && in.command != Command::Help
         && in.command != Command::Version)
@@ -136,6 +138,8 @@ QString summary(const Invocation &in)
         text += " force";
     if (in.command == Command::Irq)
         text += " timeout=" + QString::number(in.timeoutMs);
+    if (in.backup)
+        text += " backup=" + QString::fromStdString(*in.backup);
     if (in.vendorId != 0x10B5 || in.deviceId != 0x9050)
         text += QStringLiteral(" device=%1:%2").arg(hex(in.vendorId), hex(in.deviceId));
     return text;
@@ -221,6 +225,16 @@ void TestCtlLogic::argumentsAreReadOrRefused_data()
                                          << "dump card=0 first=20 last=3E region=5";
     QTest::newRow("test range, yes, seed") << QStringList {"test", "-y", "--seed", "77", "1", "0",
         "FE"} << "test card=1 first=0 last=FE region=3 yes seed=77";
+    QTest::newRow("test, backup") << QStringList {"test", "--backup", "/tmp/a b", "0"}
+                                  << "test card=0 region=3 seed=1 backup=/tmp/a b";
+    QTest::newRow("backup applies to test alone") << QStringList {
+        "dump", "--backup=x", "0"} << "error: --backup does not apply to dump: only to test";
+    QTest::newRow("backup, empty")
+        << QStringList {"test", "--backup=", "0"} << "error: --backup needs a file name";
+    QTest::newRow("restore a journal")
+        << QStringList {"restore", "--", "-journal"} << "restore journal=-journal";
+    QTest::newRow("restore without a journal")
+        << QStringList {"restore"} << "error: too few arguments: restore JOURNAL";
     QTest::newRow("watch with interval and count") << QStringList {"watch", "0", "1A", "--interval",
         "50", "--count", "3"} << "watch card=0 first=1A region=3 interval=50 count=3";
     QTest::newRow("other IDs") << QStringList {"-d", "10ec:8139", "dump", "0"}
@@ -244,7 +258,7 @@ void TestCtlLogic::argumentsAreReadOrRefused_data()
     QTest::newRow("help, an unknown word") << QStringList {"--help", "peek"} << "help";
 
     const QString commands
-        = "list, read, write, dump, compare, test, watch, regs, eeprom, irq, script";
+        = "list, read, write, dump, compare, test, watch, regs, eeprom, irq, script, restore";
     QTest::newRow("no command") << QStringList {} << "error: no command given: one of " + commands;
     QTest::newRow("empty command")
         << QStringList {"", "0"} << "error: unknown command \"\": one of " + commands;
@@ -1080,7 +1094,8 @@ void TestCtlLogic::memoryTestNamesThePlantedFault()
     memory.tiedLines = tiedLines;
     memory.lowLines = lowLines;
     const TestRange range {first, last};
-    const TestOutcome outcome = runMemoryTest(memory, range, 1, [] { return false; }, {});
+    const TestOutcome outcome = runMemoryTest(
+        memory, range, 1, [] { return false; }, {}, [](const auto &) { return true; });
     QVERIFY(!outcome.accessFailure);
     QCOMPARE(outcome.faultCount == 0, suspects.isEmpty());
     for (const Fault &fault : outcome.faults) {
@@ -1135,12 +1150,14 @@ void TestCtlLogic::memoryTestPutsTheContentsBack()
     int asks = 0;
     const auto stop = [&] { return stopAfterAsks >= 0 && ++asks > stopAfterAsks; };
     std::vector<std::pair<uint64_t, uint64_t>> progress;
-    const TestOutcome outcome = runMemoryTest(memory, {0, 0xFE}, 9, stop,
-        [&](uint64_t done, uint64_t total) { progress.emplace_back(done, total); });
+    const TestOutcome outcome = runMemoryTest(
+        memory, {0, 0xFE}, 9, stop,
+        [&](uint64_t done, uint64_t total) { progress.emplace_back(done, total); },
+        [](const auto &) { return true; });
 
     QCOMPARE(outcome.interrupted, interrupted);
     QCOMPARE(outcome.accessFailure.has_value(), accessFailed);
-    QCOMPARE(outcome.restored, restored);
+    QCOMPARE(outcome.restore && outcome.restore->complete(), restored);
     memory.failFromCall.reset();
     QCOMPARE(memory.readAll() == before, intact);
     if (!interrupted && !accessFailed)

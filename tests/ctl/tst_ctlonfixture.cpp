@@ -8,8 +8,12 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
+#include <unistd.h>
 
 class TestCtlOnFixture : public QObject
 {
@@ -26,21 +30,38 @@ private slots:
     void dumpFileRoundTripsByteExact();
     void cardsAreNamedByAddressOrSlot_data();
     void cardsAreNamedByAddressOrSlot();
+    void aTestThatDidNotEndIsPutBackFromItsJournal_data();
+    void aTestThatDidNotEndIsPutBackFromItsJournal();
+    void restoreRefusesAnotherCardAtTheAddress();
+    void theBridgesRegistersAreNotTested_data();
+    void theBridgesRegistersAreNotTested();
 
 private:
     void placeInSlots();
     QMap<QString, QString> environment() const
     {
-        return {
-            {"LD_LIBRARY_PATH", REAL_LIBRARY_DIR}, {"VORDA_SYSFS_ROOT", m_tree->deviceFolder()}};
+        return {{"LD_LIBRARY_PATH", REAL_LIBRARY_DIR}, {"VORDA_SYSFS_ROOT", m_tree->deviceFolder()},
+            {"XDG_STATE_HOME", m_state->path()}};
+    }
+    // A card whose region 3 is 64 KiB of memory, so that a test of it lasts
+    // long enough to be stopped half-way.
+    void addLargeCard();
+    // The journal a test of card 2 leaves in the user's state folder.
+    QString largeCardJournal() const
+    {
+        return m_state->path() + "/tarnwell/journal-" + QString(m_large).replace(':', '_')
+            + "-region3";
     }
 
     std::unique_ptr<FixtureTree> m_tree;
+    std::unique_ptr<QTemporaryDir> m_state;
     const QStringList m_cards {"0000:02:00.0", "0000:03:00.0"};
+    const QString m_large {"0000:04:00.0"};
 };
 
 void TestCtlOnFixture::init()
 {
+    m_state = std::make_unique<QTemporaryDir>();
     m_tree = std::make_unique<FixtureTree>();
     m_tree->addPlxCard(m_cards[0], FixtureBarKind::Memory);
     m_tree->addPlxCard(m_cards[1], FixtureBarKind::Io);
@@ -310,6 +331,152 @@ void TestCtlOnFixture::cardsAreNamedByAddressOrSlot()
     QCOMPARE(words[0].value("address").toString(), address);
     QCOMPARE(words[0].value("value").toInt(),
         int(FixtureTree::patternWord(address, 3, m_tree->filePosition(address, 3, 0x10))));
+}
+
+void TestCtlOnFixture::addLargeCard()
+{
+    m_tree->addDevice(m_large, 0x10b5, 0x9050,
+        {{0, FixtureBarKind::Memory, 0xfe000000, 0x80}, {1, FixtureBarKind::Io, 0xc800, 0x80},
+            {3, FixtureBarKind::Memory, 0xfd000000, 0x10000}});
+    QVERIFY(m_tree->isValid());
+}
+
+namespace {
+
+void resizeFile(const QString &path, qint64 size)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.resize(size));
+}
+
+} // namespace
+
+void TestCtlOnFixture::aTestThatDidNotEndIsPutBackFromItsJournal_data()
+{
+    QTest::addColumn<QString>("ending");
+    QTest::addColumn<bool>("journalLeft");
+    QTest::newRow("SIGKILL") << "kill" << true;
+    QTest::newRow("SIGQUIT: the test puts it back itself") << "quit" << false;
+    QTest::newRow("the card removed, then back") << "remove" << true;
+}
+
+// The test is stopped once its first write has reached the file; what was
+// there before must come back, by the test itself or by restore.
+void TestCtlOnFixture::aTestThatDidNotEndIsPutBackFromItsJournal()
+{
+    QFETCH(QString, ending);
+    QFETCH(bool, journalLeft);
+    addLargeCard();
+    const QString resource = m_tree->resourcePath(m_large, 3);
+    const QByteArray before = m_tree->fileBytes(m_large, 3);
+
+    QProcess test;
+    QProcessEnvironment system = QProcessEnvironment::systemEnvironment();
+    const QMap<QString, QString> env = environment();
+    for (auto entry = env.begin(); entry != env.end(); ++entry)
+        system.insert(entry.key(), entry.value());
+    test.setProcessEnvironment(system);
+    test.start(TARNWELLCTL, {"test", "--yes", "2"});
+    QVERIFY(test.waitForStarted());
+    while (m_tree->fileBytes(m_large, 3) == before)
+        QVERIFY2(test.state() == QProcess::Running, "the test ended before its first write");
+    QVERIFY(QFile::exists(largeCardJournal()));
+
+    if (ending == "kill") {
+        ::kill(static_cast<pid_t>(test.processId()), SIGKILL);
+    } else if (ending == "quit") {
+        ::kill(static_cast<pid_t>(test.processId()), SIGQUIT);
+    } else {
+        resizeFile(resource, 0);
+    }
+    QVERIFY(test.waitForFinished(60000));
+    if (ending == "quit") {
+        QCOMPARE(test.exitCode(), 1);
+        QVERIFY(test.readAllStandardOutput().contains("INTERRUPTED: contents put back"));
+    }
+    if (ending == "remove") {
+        QCOMPARE(test.exitCode(), 1);
+        QVERIFY(test.readAllStandardError().contains(
+            ("tarnwellctl restore " + largeCardJournal()).toUtf8()));
+        resizeFile(resource, before.size());
+    }
+    QCOMPARE(QFile::exists(largeCardJournal()), journalLeft);
+    if (!journalLeft) {
+        QCOMPARE(m_tree->fileBytes(m_large, 3), before);
+        return;
+    }
+    QVERIFY(m_tree->fileBytes(m_large, 3) != before);
+
+    // The next test of the card says so and writes nothing.
+    const QByteArray changed = m_tree->fileBytes(m_large, 3);
+    const CtlRun refused = runCtl({"test", "--yes", "2"}, environment());
+    QCOMPARE(refused.status, 1);
+    QVERIFY(refused.err.contains("did not end"));
+    QCOMPARE(m_tree->fileBytes(m_large, 3), changed);
+
+    const CtlRun restore = runCtl({"--json", "restore", largeCardJournal()}, environment());
+    QCOMPARE(restore.status, 0);
+    const QList<QJsonObject> lines = restore.jsonLines();
+    QCOMPARE(lines.size(), 1);
+    QCOMPARE(lines[0].value("result").toString(), QStringLiteral("restored"));
+    QCOMPARE(lines[0].value("words").toInt(), 0x8000);
+    QCOMPARE(lines[0].value("address").toString(), m_large);
+    QCOMPARE(m_tree->fileBytes(m_large, 3), before);
+    QVERIFY(!QFile::exists(largeCardJournal()));
+}
+
+// A journal names the card by its address and what sets it apart; another
+// board in that slot keeps its contents and the journal stays.
+void TestCtlOnFixture::restoreRefusesAnotherCardAtTheAddress()
+{
+    const QString journal = m_state->path() + "/card0";
+    {
+        QFile file(journal);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QString text = "tarnwell memory test journal\ncard " + m_cards[0]
+            + "\nidentity 10b5:9050 subsystem 10b5:2905\nregion 3\nfirst 10\nwords 2\nBEEF "
+              "CAFE\nend\n";
+        QVERIFY(file.write(text.toLatin1()) > 0);
+    }
+    const QByteArray before = m_tree->fileBytes(m_cards[0], 3);
+    const CtlRun other = runCtl({"restore", journal}, environment());
+    QCOMPARE(other.status, 1);
+    QVERIFY2(other.err.contains("is 10b5:9050, not the 10b5:9050 subsystem 10b5:2905"), other.err);
+    QCOMPARE(m_tree->fileBytes(m_cards[0], 3), before);
+    QVERIFY(QFile::exists(journal));
+
+    QFile subsystemVendor(m_tree->devicePath(m_cards[0]) + "/subsystem_vendor");
+    QVERIFY(subsystemVendor.open(QIODevice::WriteOnly));
+    subsystemVendor.write("0x10b5\n");
+    subsystemVendor.close();
+    QFile subsystemDevice(m_tree->devicePath(m_cards[0]) + "/subsystem_device");
+    QVERIFY(subsystemDevice.open(QIODevice::WriteOnly));
+    subsystemDevice.write("0x2905\n");
+    subsystemDevice.close();
+    const CtlRun same = runCtl({"restore", journal}, environment());
+    QCOMPARE(same.status, 0);
+    const qint64 at = m_tree->filePosition(m_cards[0], 3, 0x10);
+    QCOMPARE(m_tree->fileBytes(m_cards[0], 3).mid(at, 4), QByteArray("\xEF\xBE\xFE\xCA", 4));
+    QVERIFY(!QFile::exists(journal));
+}
+
+void TestCtlOnFixture::theBridgesRegistersAreNotTested_data()
+{
+    QTest::addColumn<int>("region");
+    QTest::newRow("region 0, memory") << 0;
+    QTest::newRow("region 1, I/O") << 1;
+}
+
+void TestCtlOnFixture::theBridgesRegistersAreNotTested()
+{
+    QFETCH(int, region);
+    const QByteArray before = m_tree->fileBytes(m_cards[0], region);
+    const CtlRun run
+        = runCtl({"test", "--yes", "--region", QString::number(region), "0"}, environment());
+    QCOMPARE(run.status, 2);
+    QVERIFY(run.err.contains("bridge's own registers"));
+    QCOMPARE(m_tree->fileBytes(m_cards[0], region), before);
 }
 
 QTEST_GUILESS_MAIN(TestCtlOnFixture)

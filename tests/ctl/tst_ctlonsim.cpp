@@ -107,9 +107,17 @@ QStringList simDump(int card)
     return lines;
 }
 
+// The journals of the tests in a folder of the test's own.
+QTemporaryDir &stateFolder()
+{
+    static QTemporaryDir folder;
+    return folder;
+}
+
 Environment simCards(Environment more = {})
 {
     more.insert("LD_LIBRARY_PATH", SIM_LIBRARY_DIR);
+    more.insert("XDG_STATE_HOME", stateFolder().path());
     return more;
 }
 
@@ -270,7 +278,8 @@ void TestCtlOnSim::commandsSayAndExitAsTold_data()
         << QStringList {"test", "--yes", "0"} << simCards() << 0
         << QStringList {"test of every word from 0 to FE of region 3 (128 words)",
                "PASS: no fault in 128 words; contents put back"}
-        << "";
+        << "the window's contents are kept in " + stateFolder().path()
+            + "/tarnwell/journal-sim_0-region3";
     QTest::newRow("test, bit 3 stuck at 1 at 1A")
         << QStringList {"test", "--yes", "0"} << simCards({{"VORDA_SIM_STUCK_BIT", "0x1A:3:1"}})
         << 1
@@ -282,7 +291,7 @@ void TestCtlOnSim::commandsSayAndExitAsTold_data()
                "~^fault at 1A: .*", "fault at 1A: wrote FFF7, read FFFF, bits 0008 (walking zeros)",
                "... and 1 more", "suspect: data bit D3 stuck at 1 at offset 1A",
                "FAIL: 17 faults in 128 words; contents put back"}
-        << "";
+        << "contents are kept in";
     QTest::newRow("test, A2 and A5 shorted, part of the window")
         << QStringList {"test", "--yes", "1", "40", "7E"}
         << simCards({{"VORDA_SIM_SHORTED_LINES", "2:5"}}) << 1
@@ -291,7 +300,7 @@ void TestCtlOnSim::commandsSayAndExitAsTold_data()
             + QStringList(15, "~^fault at .*")
             + QStringList {"~^\\.\\.\\. and \\d+ more$", "suspect: address lines A2 and A5 shorted",
                 "~^FAIL: \\d+ faults in 32 words; contents put back$"}
-        << "";
+        << "/tarnwell/journal-sim_1-region3 until they are back";
     QTest::newRow("test without a terminal nor --yes")
         << QStringList {"test", "0"} << simCards() << 2 << QStringList {} << "give --yes";
     QTest::newRow("watch, one line")
@@ -312,7 +321,7 @@ void TestCtlOnSim::commandsSayAndExitAsTold_data()
         << "offset 100 is out of range: 0 to FE (the card library tells no size of region 3)";
     QTest::newRow("usage error") << QStringList {"frobnicate"} << simCards() << 2 << QStringList {}
                                  << "unknown command \"frobnicate\": one of list, read, write, "
-                                    "dump, compare, test, watch, regs, eeprom, irq, script\nTry "
+                                    "dump, compare, test, watch, regs, eeprom, irq, script, restore\nTry "
                                     "'tarnwellctl --help' for more.";
     QTest::newRow("help") << QStringList {"--help"} << simCards() << 0
                           << QStringList {"~^Usage: tarnwellctl .*", "..."} << "";
@@ -669,7 +678,7 @@ void TestCtlOnSim::mannersAreRows_data()
         << "offset \"10000000000000000\" is out of range: 0 to 7FFFFFFF" << 2;
     QTest::newRow("an empty command") << QStringList {""}
                                       << "unknown command \"\": one of list, read, write, dump, "
-                                         "compare, test, watch, regs, eeprom, irq, script"
+                                         "compare, test, watch, regs, eeprom, irq, script, restore"
                                       << 2;
     QTest::newRow("a newline and an escape sequence in an argument")
         << QStringList {"read", "0\n\x1b[2J", "0"}
