@@ -35,6 +35,7 @@ private slots:
     void restoreRefusesAnotherCardAtTheAddress();
     void theBridgesRegistersAreNotTested_data();
     void theBridgesRegistersAreNotTested();
+    void aSecondCommandIsRefusedTheCard();
 
 private:
     void placeInSlots();
@@ -477,6 +478,38 @@ void TestCtlOnFixture::theBridgesRegistersAreNotTested()
     QCOMPARE(run.status, 2);
     QVERIFY(run.err.contains("bridge's own registers"));
     QCOMPARE(m_tree->fileBytes(m_cards[0], region), before);
+}
+
+// A test beside another program writing the card would find faults that are
+// not there and undo its writes: the second is refused, told who holds it.
+void TestCtlOnFixture::aSecondCommandIsRefusedTheCard()
+{
+    QProcess watch;
+    QProcessEnvironment system = QProcessEnvironment::systemEnvironment();
+    const QMap<QString, QString> env = environment();
+    for (auto entry = env.begin(); entry != env.end(); ++entry)
+        system.insert(entry.key(), entry.value());
+    watch.setProcessEnvironment(system);
+    watch.start(TARNWELLCTL, {"watch", "--interval", "3600000", "0", "10"});
+    QVERIFY(watch.waitForReadyRead(60000));
+
+    const QByteArray before = m_tree->fileBytes(m_cards[0], 3);
+    const CtlRun test = runCtl({"test", "--yes", "0"}, environment());
+    QCOMPARE(test.status, 1);
+    QVERIFY2(test.err.contains(QStringLiteral("%1: in use by process %2 (tarnwellctl), which holds "
+                                              "the lock on %3/config")
+                                   .arg(m_cards[0])
+                                   .arg(watch.processId())
+                                   .arg(m_tree->devicePath(m_cards[0]))
+                                   .toUtf8()),
+        test.err.constData());
+    QCOMPARE(m_tree->fileBytes(m_cards[0], 3), before);
+    // The other card is free.
+    QCOMPARE(runCtl({"read", "1", "0"}, environment()).status, 0);
+
+    watch.terminate();
+    QVERIFY(watch.waitForFinished(60000));
+    QCOMPARE(runCtl({"test", "--yes", "0"}, environment()).status, 0);
 }
 
 QTEST_GUILESS_MAIN(TestCtlOnFixture)

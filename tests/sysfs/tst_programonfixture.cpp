@@ -4,12 +4,17 @@
 #include "form1.h"
 #include "module1.h"
 #include "recordedboxes.h"
+#include "stderrcapture.h"
 #include "vordalibrary.h"
 
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
+
+#include <unistd.h>
 
 class TestProgramOnFixture : public QObject
 {
@@ -18,6 +23,7 @@ private slots:
     void cleanup();
     void noCardSaysSo();
     void threeCardsAreReadAndWrittenInTheirResource3();
+    void theWindowAndTheCommandNeverShareACard();
 
 private:
     static void retype(QLineEdit *box, const QString &text);
@@ -97,6 +103,61 @@ void TestProgramOnFixture::threeCardsAreReadAndWrittenInTheirResource3()
     for (int i = 0; i < 3; ++i)
         QCOMPARE(tree.fileBytes(cards[i], 3), expected[i]);
     QCOMPARE(tree.enableState(cards[0]), QByteArray("0\n"));
+}
+
+// Each holds the cards it opened until it ends; the other is refused them,
+// told who holds them.
+void TestProgramOnFixture::theWindowAndTheCommandNeverShareACard()
+{
+    FixtureTree tree;
+    const QString cards[] = {"0000:02:00.0", "0000:03:00.0"};
+    for (const QString &card : cards)
+        tree.addPlxCard(card, FixtureBarKind::Memory);
+    QVERIFY(tree.isValid());
+    qputenv("VORDA_SYSFS_ROOT", tree.deviceFolder().toLocal8Bit());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("LD_LIBRARY_PATH", QFileInfo(VORDA_SYSFS_LIBRARY).path());
+    const auto startCommand = [&](QProcess &command, const QStringList &arguments) {
+        command.setProcessEnvironment(environment);
+        command.start(TARNWELLCTL, arguments);
+        QVERIFY(command.waitForStarted());
+    };
+
+    RecordedBoxes boxes;
+    {
+        VordaLibrary library(VORDA_SYSFS_LIBRARY);
+        CardTable table;
+        const std::unique_ptr<Form1> form = Module1::Main(library, table);
+        QVERIFY(form);
+        QProcess read;
+        startCommand(read, {"read", "1", "0"});
+        QVERIFY(read.waitForFinished(60000));
+        QCOMPARE(read.exitCode(), 1);
+        const QByteArray said = read.readAllStandardError();
+        QVERIFY2(
+            said.contains(
+                QStringLiteral("%1: in use by process %2 (").arg(cards[1]).arg(getpid()).toUtf8()),
+            said.constData());
+        QVERIFY(form->close());
+    }
+
+    QProcess watch;
+    startCommand(watch, {"watch", "--interval", "3600000", "1", "0"});
+    QVERIFY(watch.waitForReadyRead(60000));
+    {
+        StderrCapture capture;
+        VordaLibrary library(VORDA_SYSFS_LIBRARY);
+        CardTable table;
+        QVERIFY(!Module1::Main(library, table));
+        QVERIFY2(capture.text().contains(QStringLiteral("%1: in use by process %2 (tarnwellctl)")
+                                             .arg(cards[1])
+                                             .arg(watch.processId())
+                                             .toUtf8()),
+            capture.text().constData());
+    }
+    QCOMPARE(boxes.texts, QStringList {"Can't Open card1 !"});
+    watch.terminate();
+    QVERIFY(watch.waitForFinished(60000));
 }
 
 QTEST_MAIN(TestProgramOnFixture)

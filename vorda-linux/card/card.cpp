@@ -11,10 +11,11 @@
 #include <utility>
 
 Card::Card(std::string device, std::filesystem::path folder, DeviceIdentity identity,
-    std::unique_ptr<CardAccess> access)
+    std::shared_ptr<CardLock> lock, std::unique_ptr<CardAccess> access)
     : m_device(std::move(device))
     , m_folder(std::move(folder))
     , m_identity(std::move(identity))
+    , m_lock(std::move(lock))
     , m_access(std::move(access))
 { }
 
@@ -32,6 +33,13 @@ std::unique_ptr<Card> Card::open(
         reportSystemError(device, "cannot open", configFile, identityError);
         return nullptr;
     }
+    // Before the method touches anything, decoding among it.
+    std::string held;
+    std::shared_ptr<CardLock> lock = CardLock::take(device, configFile, identity->key(), held);
+    if (!lock) {
+        report({}, held);
+        return nullptr;
+    }
     std::unique_ptr<CardAccess> access = method.open(deviceFolder, *identity);
     if (!access)
         return nullptr;
@@ -39,7 +47,8 @@ std::unique_ptr<Card> Card::open(
         reportSystemError(device, "lost", configFile, error);
         return nullptr;
     }
-    return std::make_unique<Card>(device, deviceFolder, std::move(*identity), std::move(access));
+    return std::make_unique<Card>(
+        device, deviceFolder, std::move(*identity), std::move(lock), std::move(access));
 }
 
 namespace {

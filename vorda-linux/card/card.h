@@ -2,6 +2,7 @@
 
 #include "accessmethod.h"
 #include "bar.h"
+#include "cardlock.h"
 #include "deviceidentity.h"
 
 #include <cstdint>
@@ -18,10 +19,11 @@ class Card
 {
 public:
     Card(std::string device, std::filesystem::path folder, DeviceIdentity identity,
-        std::unique_ptr<CardAccess> access);
+        std::shared_ptr<CardLock> lock, std::unique_ptr<CardAccess> access);
 
-    // Holds the device by its `config` file, has method open the card, and
-    // checks that the device is still the one the files were opened on.
+    // Holds the device by its `config` file, takes the card from every other
+    // process (CardLock), has method open the card, and checks that the
+    // device is still the one the files were opened on.
     // Nothing, after one line on stderr naming the device, the file and the
     // reason, when any step fails.
     static std::unique_ptr<Card> open(
@@ -56,8 +58,9 @@ private:
     std::filesystem::path m_folder;
     std::optional<std::string> m_error;
 
-    // Declared before the access so that the device is held until the card
-    // has closed.
+    // Declared before the access so that the device is held, and kept from
+    // other processes, until the card has closed.
     DeviceIdentity m_identity;
+    std::shared_ptr<CardLock> m_lock;
     std::unique_ptr<CardAccess> m_access;
 };
