@@ -181,7 +181,8 @@ void checkMemberWithoutLockedMemory(Report &report, gid_t cardGroup)
             + std::to_string(run.exitCode) + ")");
 }
 
-// The kernel gives a group to one open at a time: a second process is told who to ask.
+// One process holds a card: a second one, root too, is refused before it reaches the group,
+// told which process holds the card.
 void checkSecondProcess(Report &report)
 {
     const Card card(rtlVendor, rtlDevice, 0);
@@ -189,10 +190,11 @@ void checkSecondProcess(Report &report)
     const UserRun second = runAsUser(0, 0, {}, [] { return runChild("refused-rtl8139-card-0"); });
     std::printf("second process said: %s\n", second.stderrText.c_str());
     report.check(second.exited && second.exitCode == 0, "card 0 does not open in a second process");
-    report.check(contains(second.stderrText, std::strerror(EBUSY))
-            && contains(second.stderrText, "IOMMU group ")
-            && contains(second.stderrText, "another program"),
-        "its reason names the group, EBUSY and another program");
+    report.check(contains(second.stderrText,
+                     "in use by process " + std::to_string(getpid())
+                         + " (vfiotest), which holds "
+                           "the lock on /sys/bus/pci/devices/0000:00:03.0/config"),
+        "its reason names the process that holds the card");
     report.check(card.read(rtlIoRegion, 0) != noValue, "card 0 still answers the first process");
 }
 
