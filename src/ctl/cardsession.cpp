@@ -48,6 +48,15 @@ bool CardSession::write(uint64_t offset, uint16_t value)
     return !failed();
 }
 
+std::optional<bool> CardSession::writeByte(uint64_t offset, uint8_t value)
+{
+    const int16_t done
+        = m_cards.PLX9052_WriteRegion(m_handle, m_region, static_cast<int32_t>(offset), 1, value);
+    if (done == CardApi::kAbsent)
+        return std::nullopt;
+    return !failed() && done == 1;
+}
+
 std::optional<uint16_t> CardSession::readWordOf(int32_t region, uint64_t offset)
 {
     const auto word = static_cast<uint16_t>(

@@ -24,6 +24,7 @@ public:
 
     std::optional<uint16_t> read(uint64_t offset) override;
     bool write(uint64_t offset, uint16_t value) override;
+    std::optional<bool> writeByte(uint64_t offset, uint8_t value) override;
     std::string reason() const override { return m_reason; }
 
     // The word at offset of another region than the session's.

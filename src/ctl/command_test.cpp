@@ -8,6 +8,7 @@
 #include "progressbar.h"
 #include "restorereport.h"
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <unistd.h>
@@ -40,11 +41,19 @@ bool confirmed(const Invocation &invocation, const std::string &what, std::FILE 
     return answer[0] == 'y' || answer[0] == 'Y';
 }
 
-std::string faultText(const Fault &fault)
+std::string faultText(const Fault &fault, bool rounds)
 {
     return "fault at " + hexText(fault.offset, 2) + ": wrote " + hexText(fault.written, 4)
         + ", read " + hexText(fault.read, 4) + ", bits " + hexText(fault.bits(), 4) + " ("
-        + passName(fault.pass) + ")";
+        + passName(fault.pass) + (rounds ? ", round " + std::to_string(fault.round) : "") + ")";
+}
+
+std::string progressNote(const TestPlan &plan, const TestProgress &progress)
+{
+    std::string note = plan.duration || plan.rounds > 1 ? "round " + std::to_string(progress.round)
+            + (plan.duration ? "" : " of " + std::to_string(plan.rounds)) + ", "
+                                                        : "";
+    return note + std::to_string(progress.faults) + (progress.faults == 1 ? " fault" : " faults");
 }
 
 } // namespace
@@ -79,20 +88,35 @@ int runTest(const Invocation &invocation, CardSession &card, const CardDescripti
     if (!confirmed(invocation, what, output.errors()))
         return isatty(STDIN_FILENO) == 1 ? 1 : 2;
 
+    TestPlan plan;
+    plan.seed = invocation.seed;
+    plan.rounds = invocation.passes;
+    if (invocation.durationSeconds)
+        plan.duration = std::chrono::seconds(*invocation.durationSeconds);
     const Interruption interruption;
-    TestOutcome outcome;
-    {
+    TestOutcome outcome = [&] {
         ProgressBar bar(output.errors());
-        outcome = runMemoryTest(
-            card, range, invocation.seed, [] { return Interruption::raised(); },
-            [&bar](uint64_t done, uint64_t total) { bar.update(done, total); },
+        return runMemoryTest(
+            card, range, plan, [] { return Interruption::raised(); },
+            [&](const TestProgress &progress) {
+                bar.update(progress.fraction, progressNote(plan, progress));
+            },
             [&](const std::vector<uint16_t> &saved) {
                 return journal.keep(range.first, saved, output.errors());
             });
+    }();
+    // Only when every read gave one value does it matter whether the
+    // bridge itself answers; its register is read, never written.
+    BridgeAnswer bridge;
+    if (outcome.evidence.onlyValueRead() && described.region(0)) {
+        bridge.asked = true;
+        bridge.offset = rangeRegisterOffset(invocation.region);
+        bridge.word = card.readWordOf(0, bridge.offset);
     }
     const bool restored = outcome.restore && outcome.restore->complete();
     journal.finish(restored, output.errors());
-    const std::vector<std::string> suspects = diagnoseFaults(outcome.faults, range);
+    const std::vector<std::string> suspects = diagnoseFaults(outcome.evidence, bridge);
+    const bool rounds = plan.duration || plan.rounds > 1;
 
     std::string result = outcome.faultCount > 0 ? "fail" : "pass";
     if (outcome.accessFailure) {
@@ -132,7 +156,10 @@ int runTest(const Invocation &invocation, CardSession &card, const CardDescripti
             .boolean("restored", restored)
             .number("not_restored",
                 outcome.restore ? static_cast<int64_t>(outcome.restore->failed.size()) : 0)
-            .number("seed", invocation.seed);
+            .number("seed", invocation.seed)
+            .number("rounds", outcome.roundsDone);
+        if (outcome.byteLanesNotRun)
+            summary.text("byte_lanes_not_run", *outcome.byteLanesNotRun);
         if (journal.path())
             summary.text("journal", journal.path()->native());
         if (outcome.accessFailure)
@@ -141,11 +168,16 @@ int runTest(const Invocation &invocation, CardSession &card, const CardDescripti
     } else {
         output.print("test of " + what + " (" + std::to_string(range.words()) + " words)");
         for (std::size_t i = 0; i < outcome.faults.size() && i < kFaultsShown; ++i)
-            output.print(faultText(outcome.faults[i]));
+            output.print(faultText(outcome.faults[i], rounds));
         if (outcome.faultCount > kFaultsShown)
             output.print("... and " + std::to_string(outcome.faultCount - kFaultsShown) + " more");
         for (const std::string &suspect : suspects)
             output.print("suspect: " + suspect);
+        if (outcome.byteLanesNotRun)
+            output.print("byte lanes not tested: " + *outcome.byteLanesNotRun);
+        if (rounds)
+            output.print(std::to_string(outcome.roundsDone) + " whole "
+                + (outcome.roundsDone == 1 ? "round" : "rounds") + " of every pass");
         if (result == "pass")
             output.print(
                 "PASS: no fault in " + std::to_string(range.words()) + " words; " + contents);

@@ -1,22 +1,41 @@
 #pragma once
 
-#include "memorytest.h"
+#include "memoryevidence.h"
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
-// What the faults of a memory test point to, one sentence each:
-//   "data bit D3 stuck at 1 at offset 1A"        one word's bit, one level
-//   "data line D3 stuck at 0"                    the bit on every word
-//   "data bit D3 unreliable at offset 1A"        seen wrong both ways
-//   "address lines A2 and A5 shorted"            words that differ in those
-//                                                lines reach the same cell
-//   "address line A5 stuck"                      in that line alone
-// Data bits come from the walking passes, which read each word right after
-// writing it; address lines from the whole-window passes, where a word
-// reading another word's own offset was overwritten through it. A word
-// with a data fault tells nothing of address lines. An address line is a
-// bit of the byte offset. Empty when there are no faults; a fault that none
-// of these explains gives "faults that no single data bit or address line
-// explains".
-std::vector<std::string> diagnoseFaults(const std::vector<Fault> &faults, TestRange range);
+// What the bridge's own registers (region 0) said when asked beside the
+// test, to tell a card that answers nothing from RAM missing behind a
+// working bridge.
+struct BridgeAnswer
+{
+    bool asked = false;
+    uint64_t offset = 0; // in region 0
+    std::optional<uint16_t> word; // what it read; nothing: the read failed
+};
+
+// Where in region 0 the bridge keeps the range register of the local space
+// that a region (2 to 5) reaches: a register set on every working card.
+inline uint64_t rangeRegisterOffset(int region)
+{
+    return 4 * static_cast<uint64_t>(region - 2);
+}
+
+// What the evidence of a memory test points to, one sentence each with the
+// evidence for it, tried from the whole card down to single cells:
+//   nothing answering      every read gave one value, and the bridge too
+//   no RAM                 every read gave one value, the bridge answers
+//   a dead byte lane       a byte of every word of its lane reads one value
+//   a stuck data line      a bit of every word of its lane reads one value
+//   stuck or shorted       words read the word that differs from them in
+//     address lines        those lines alone (an address line is a bit of
+//                          the byte offset); shorted lines leave the words
+//                          with both lines set alone
+//   a few bad cells        up to eight words wrong that nothing above explains
+// A 32-bit local bus carries two words: D16-D31 and lanes 2 and 3 are the
+// words at offsets 2 past a multiple of 4. When what is left fits none of
+// these, the last sentence says so and names no line. Empty without faults.
+std::vector<std::string> diagnoseFaults(const MemoryEvidence &evidence, const BridgeAnswer &bridge);

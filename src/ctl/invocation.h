@@ -32,6 +32,8 @@ struct Invocation
     uint32_t seed = 1;
     std::optional<std::string> backup; // test: where the window's contents are kept
     std::string journal; // restore: the journal to put back
+    uint32_t passes = 1; // test: rounds of every pass
+    std::optional<uint64_t> durationSeconds; // test: rounds until this is spent
     // Boards whose serial EEPROM gives the bridge IDs of their own.
     int32_t vendorId = kPlxVendorId;
     int32_t deviceId = kPlx9052DeviceId;

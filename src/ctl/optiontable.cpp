@@ -160,6 +160,32 @@ std::string setBackup(Invocation &in, std::string_view text, uint64_t)
     return {};
 }
 
+std::string setPasses(Invocation &in, std::string_view, uint64_t number)
+{
+    if (in.durationSeconds)
+        return "--passes and --duration do not go together";
+    in.passes = static_cast<uint32_t>(number);
+    return {};
+}
+
+// Seconds, or a number of minutes or hours; a week at most, since a longer
+// soak is a loop of its own.
+std::string setDuration(Invocation &in, std::string_view text, uint64_t)
+{
+    if (in.passes != 1)
+        return "--passes and --duration do not go together";
+    const char unit = text.empty() ? '\0' : text.back();
+    const uint64_t scale = unit == 'h' ? 3600 : unit == 'm' ? 60 : 1;
+    const std::string_view digits
+        = unit == 'h' || unit == 'm' || unit == 's' ? text.substr(0, text.size() - 1) : text;
+    const CheckedNumber checked
+        = checkNumber("--duration", digits, 1, 7 * 24 * 3600 / scale, NumberBase::Decimal);
+    if (!checked.value)
+        return checked.error;
+    in.durationSeconds = *checked.value * scale;
+    return {};
+}
+
 std::string setInterval(Invocation &in, std::string_view, uint64_t number)
 {
     in.intervalMs = static_cast<uint32_t>(number);
@@ -227,6 +253,10 @@ constexpr std::array kOptions {
         "keep the window's contents in FILE until they are back (default: a file in "
         "~/.local/state/tarnwell)",
         setBackup},
+    OptionRow {"--passes", 0, "N", V::Decimal, 1, 1000000, onlyFor(C::Test),
+        "run every pass N times (default 1)", setPasses},
+    OptionRow {"--duration", 0, "TIME", V::Text, 0, 0, onlyFor(C::Test),
+        "run rounds of every pass for TIME: seconds, or a number and s, m or h", setDuration},
     OptionRow {"--interval", 0, "MS", V::Decimal, 1, 3600000, onlyFor(C::Watch),
         "milliseconds between reads (default 200)", setInterval},
     OptionRow {"--count", 0, "N", V::Decimal, 1, UINT32_MAX, onlyFor(C::Watch),

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
-// A bar on a terminal that fills as work is done, drawn again only when it
+// A bar on a terminal that fills as work is done, with the time left as the
+// pace so far gives it and a note after it, drawn again only when its text
 // changes, and wiped when it goes; nothing at all when the stream is not a
 // terminal, so that a log holds no control characters.
 class ProgressBar
@@ -14,10 +17,16 @@ public:
     ProgressBar(const ProgressBar &) = delete;
     ProgressBar &operator=(const ProgressBar &) = delete;
 
-    void update(uint64_t done, uint64_t total);
+    // fraction: of the whole work, 0 to 1.
+    void update(double fraction, const std::string &note);
 
 private:
     std::FILE *m_stream;
     bool m_shown;
-    int m_drawn = -1; // the percentage drawn last
+    std::chrono::steady_clock::time_point m_started;
+    std::string m_drawn;
 };
+
+// "[#########...............]  37% 1:02:05 left": the bar's text for a
+// fraction done after elapsed seconds; "--:--" left until a pace is known.
+std::string progressText(double fraction, double elapsedSeconds);

@@ -14,6 +14,9 @@ public:
     virtual std::optional<uint16_t> read(uint64_t offset) = 0;
     // False when the write failed; reason() then tells why.
     virtual bool write(uint64_t offset, uint16_t value) = 0;
+    // Writes one byte where the library offers byte access: nothing when it
+    // offers none, else whether the write was done (reason() tells why not).
+    virtual std::optional<bool> writeByte(uint64_t, uint8_t) { return std::nullopt; }
     // The reason for the latest failed access. An access fails only with a
     // reason, so through a library that tells none every access succeeds.
     virtual std::string reason() const = 0;

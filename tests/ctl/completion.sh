@@ -35,7 +35,7 @@ expect() {
 expect 'tarnwellctl ' 'list read write dump compare test watch regs eeprom irq script restore'
 expect 'tarnwellctl w' 'write watch'
 expect 'tarnwellctl --json d' 'dump'
-expect 'tarnwellctl test --' '--region --device --address --slot --all --report --json --verbose --yes --seed --backup --help --version'
+expect 'tarnwellctl test --' '--region --device --address --slot --all --report --json --verbose --yes --seed --backup --passes --duration --help --version'
 expect 'tarnwellctl test --all --report /dev/nul' '/dev/null'
 expect 'tarnwellctl -d 10b5:9050 d' 'dump'
 expect 'tarnwellctl write 0 10 --ve' '--verbose --verify --version'

@@ -34,6 +34,21 @@ public:
     uint64_t lowLines = 0; // address lines stuck at 0
     std::optional<uint64_t> failFromCall; // accesses from this one on fail
     uint64_t calls = 0;
+    // A fault of one cell that only some patterns meet: the victim word's
+    // bit 0 flips when it is written victimValue, or, with an aggressor,
+    // when the aggressor word is written aggressorValue while the victim
+    // holds victimValue. Without either value, byte writes to the byte at
+    // victim are lost.
+    struct Planted
+    {
+        uint64_t victim = 0;
+        std::optional<uint16_t> victimValue;
+        std::optional<uint64_t> aggressor;
+        uint16_t aggressorValue = 0;
+    };
+    std::optional<Planted> planted;
+    // Another program's write to some word after every so many of ours.
+    std::optional<uint64_t> scribbleEvery;
     std::optional<uint64_t> failingWriteAt; // every write there fails
     std::optional<uint64_t> droppedWriteAt; // every write there is lost
     uint64_t writes = 0;
@@ -59,6 +74,30 @@ public:
         ++writes;
         if (offset != droppedWriteAt)
             m_cells[cell(offset)] = value;
+        if (planted && planted->victimValue) {
+            uint16_t &victim = m_cells[cell(planted->victim)];
+            if (!planted->aggressor && offset == planted->victim && value == *planted->victimValue)
+                victim ^= 1;
+            if (planted->aggressor && offset == *planted->aggressor
+                && value == planted->aggressorValue && victim == *planted->victimValue)
+                victim ^= 1;
+        }
+        if (scribbleEvery && writes % *scribbleEvery == 0) {
+            m_scribble = m_scribble * 6364136223846793005ull + 1442695040888963407ull;
+            m_cells[(m_scribble >> 33) % m_cells.size()] = static_cast<uint16_t>(m_scribble >> 17);
+        }
+        return true;
+    }
+
+    std::optional<bool> writeByte(uint64_t offset, uint8_t value) override
+    {
+        if (failing())
+            return false;
+        if (planted && !planted->victimValue && !planted->aggressor && offset == planted->victim)
+            return true;
+        uint16_t &word = m_cells[cell(offset & ~uint64_t {1})];
+        word = offset & 1 ? static_cast<uint16_t>((word & 0x00FF) | value << 8)
+                          : static_cast<uint16_t>((word & 0xFF00) | value);
         return true;
     }
 
@@ -84,4 +123,5 @@ private:
     }
 
     std::vector<uint16_t> m_cells;
+    uint64_t m_scribble = 1;
 };

@@ -4,13 +4,10 @@
 #include "arguments.h"
 #include "batchrun.h"
 #include "dumprows.h"
-#include "faultdiagnosis.h"
 #include "jsonline.h"
-#include "memorytest.h"
 #include "numbers.h"
 #include "offsetranges.h"
 #include "optiontable.h"
-#include "plantedmemory.h"
 #include "shown.h"
 #include "usage.h"
 #include "wordfile.h"
@@ -23,8 +20,6 @@
 #include <QTest>
 #include <QXmlStreamReader>
 
-using StuckBits = std::vector<PlantedMemory::StuckBit>;
-Q_DECLARE_METATYPE(StuckBits)
 Q_DECLARE_METATYPE(std::optional<uint64_t>)
 
 class TestCtlLogic : public QObject
@@ -59,10 +54,6 @@ private slots:
     void ignoredOffsetsAreRead();
     void jsonLinesParseWhateverTheText_data();
     void jsonLinesParseWhateverTheText();
-    void memoryTestNamesThePlantedFault_data();
-    void memoryTestNamesThePlantedFault();
-    void memoryTestPutsTheContentsBack_data();
-    void memoryTestPutsTheContentsBack();
 };
 
 namespace {
@@ -1037,131 +1028,6 @@ void TestCtlLogic::jsonLinesParseWhateverTheText()
     QVERIFY(object.value("driver").isNull());
     QCOMPARE(object.value("suspects").toArray().at(0).toString(), parsed);
     QCOMPARE(object.keys(), (QStringList {"card", "driver", "ok", "reason", "suspects"}));
-}
-
-void TestCtlLogic::memoryTestNamesThePlantedFault_data()
-{
-    QTest::addColumn<StuckBits>("stuck");
-    QTest::addColumn<qulonglong>("tiedLines");
-    QTest::addColumn<qulonglong>("lowLines");
-    QTest::addColumn<qulonglong>("first");
-    QTest::addColumn<qulonglong>("last");
-    QTest::addColumn<QStringList>("suspects");
-
-    using Stuck = PlantedMemory::StuckBit;
-    QTest::newRow("sound") << StuckBits {} << 0ull << 0ull << 0ull << 0xFEull << QStringList {};
-    QTest::newRow("sound, part of the window")
-        << StuckBits {} << 0ull << 0ull << 0x20ull << 0x3Eull << QStringList {};
-    QTest::newRow("bit 3 stuck at 1 at 1A")
-        << StuckBits {Stuck {0x1A, 3, 1}} << 0ull << 0ull << 0ull << 0xFEull
-        << QStringList {"data bit D3 stuck at 1 at offset 1A"};
-    QTest::newRow("bit 15 stuck at 0 at 0")
-        << StuckBits {Stuck {0, 15, 0}} << 0ull << 0ull << 0ull << 0xFEull
-        << QStringList {"data bit D15 stuck at 0 at offset 0"};
-    QTest::newRow("bit 0 stuck at 1 at the last word")
-        << StuckBits {Stuck {0xFE, 0, 1}} << 0ull << 0ull << 0ull << 0xFEull
-        << QStringList {"data bit D0 stuck at 1 at offset FE"};
-    QTest::newRow("data line D7 stuck at 0")
-        << StuckBits {Stuck {std::nullopt, 7, 0}} << 0ull << 0ull << 0ull << 0xFEull
-        << QStringList {"data line D7 stuck at 0"};
-    QTest::newRow("A2 and A5 shorted")
-        << StuckBits {} << ((1ull << 2) | (1ull << 5)) << 0ull << 0ull << 0xFEull
-        << QStringList {"address lines A2 and A5 shorted"};
-    QTest::newRow("A1 and A7 shorted")
-        << StuckBits {} << ((1ull << 1) | (1ull << 7)) << 0ull << 0ull << 0xFEull
-        << QStringList {"address lines A1 and A7 shorted"};
-    QTest::newRow("A1 and A3 shorted, window above 0")
-        << StuckBits {} << ((1ull << 1) | (1ull << 3)) << 0ull << 0x40ull << 0x7Eull
-        << QStringList {"address lines A1 and A3 shorted"};
-    QTest::newRow("A4 stuck") << StuckBits {} << 0ull << (1ull << 4) << 0ull << 0xFEull
-                              << QStringList {"address line A4 stuck"};
-    QTest::newRow("lines shorted and a bit stuck")
-        << StuckBits {Stuck {0x66, 9, 1}} << ((1ull << 2) | (1ull << 6)) << 0ull << 0ull << 0xFEull
-        << QStringList {"data bit D9 stuck at 1 at offset 66", "address lines A2 and A6 shorted"};
-}
-
-void TestCtlLogic::memoryTestNamesThePlantedFault()
-{
-    QFETCH(StuckBits, stuck);
-    QFETCH(qulonglong, tiedLines);
-    QFETCH(qulonglong, lowLines);
-    QFETCH(qulonglong, first);
-    QFETCH(qulonglong, last);
-    QFETCH(QStringList, suspects);
-
-    PlantedMemory memory(256);
-    memory.stuckBits = stuck;
-    memory.tiedLines = tiedLines;
-    memory.lowLines = lowLines;
-    const TestRange range {first, last};
-    const TestOutcome outcome = runMemoryTest(
-        memory, range, 1, [] { return false; }, {}, [](const auto &) { return true; });
-    QVERIFY(!outcome.accessFailure);
-    QCOMPARE(outcome.faultCount == 0, suspects.isEmpty());
-    for (const Fault &fault : outcome.faults) {
-        QVERIFY(fault.offset >= first && fault.offset <= last);
-        QCOMPARE(fault.bits(), static_cast<uint16_t>(fault.written ^ fault.read));
-        QVERIFY(fault.bits() != 0);
-    }
-    QCOMPARE(qlist(diagnoseFaults(outcome.faults, range)), suspects);
-}
-
-void TestCtlLogic::memoryTestPutsTheContentsBack_data()
-{
-    QTest::addColumn<StuckBits>("stuck");
-    QTest::addColumn<int>("stopAfterAsks"); // -1: never
-    QTest::addColumn<int>("failFromCall"); // -1: never
-    QTest::addColumn<bool>("interrupted");
-    QTest::addColumn<bool>("accessFailed");
-    QTest::addColumn<bool>("restored");
-    QTest::addColumn<bool>("intact"); // every word reads as before
-
-    QTest::newRow("sound, to the end")
-        << StuckBits {} << -1 << -1 << false << false << true << true;
-    QTest::newRow("with faults, to the end") << StuckBits {PlantedMemory::StuckBit {0x10, 2, 1}}
-                                             << -1 << -1 << false << false << true << true;
-    QTest::newRow("stopped in the first pass")
-        << StuckBits {} << 200 << -1 << true << false << true << true;
-    QTest::newRow("stopped in the random fill")
-        << StuckBits {} << 700 << -1 << true << false << true << true;
-    QTest::newRow("stopped while saving: nothing written")
-        << StuckBits {} << 3 << -1 << true << false << false << true;
-    QTest::newRow("an access fails half-way")
-        << StuckBits {} << -1 << 3000 << false << true << false << false;
-    QTest::newRow("the first read fails: nothing written")
-        << StuckBits {} << -1 << 0 << false << true << false << true;
-}
-
-void TestCtlLogic::memoryTestPutsTheContentsBack()
-{
-    QFETCH(StuckBits, stuck);
-    QFETCH(int, stopAfterAsks);
-    QFETCH(int, failFromCall);
-    QFETCH(bool, interrupted);
-    QFETCH(bool, accessFailed);
-    QFETCH(bool, restored);
-    QFETCH(bool, intact);
-
-    PlantedMemory memory(256);
-    memory.stuckBits = stuck;
-    const std::vector<uint16_t> before = memory.readAll();
-    if (failFromCall >= 0)
-        memory.failFromCall = failFromCall;
-    int asks = 0;
-    const auto stop = [&] { return stopAfterAsks >= 0 && ++asks > stopAfterAsks; };
-    std::vector<std::pair<uint64_t, uint64_t>> progress;
-    const TestOutcome outcome = runMemoryTest(
-        memory, {0, 0xFE}, 9, stop,
-        [&](uint64_t done, uint64_t total) { progress.emplace_back(done, total); },
-        [](const auto &) { return true; });
-
-    QCOMPARE(outcome.interrupted, interrupted);
-    QCOMPARE(outcome.accessFailure.has_value(), accessFailed);
-    QCOMPARE(outcome.restore && outcome.restore->complete(), restored);
-    memory.failFromCall.reset();
-    QCOMPARE(memory.readAll() == before, intact);
-    if (!interrupted && !accessFailed)
-        QCOMPARE(progress.back(), (std::pair<uint64_t, uint64_t>(5 * 128, 5 * 128)));
 }
 
 QTEST_APPLESS_MAIN(TestCtlLogic)

@@ -289,8 +289,8 @@ void TestCtlOnSim::commandsSayAndExitAsTold_data()
                "~^fault at 1A: .*", "~^fault at 1A: .*", "~^fault at 1A: .*", "~^fault at 1A: .*",
                "~^fault at 1A: .*", "~^fault at 1A: .*", "~^fault at 1A: .*", "~^fault at 1A: .*",
                "~^fault at 1A: .*", "fault at 1A: wrote FFF7, read FFFF, bits 0008 (walking zeros)",
-               "... and 1 more", "suspect: data bit D3 stuck at 1 at offset 1A",
-               "FAIL: 17 faults in 128 words; contents put back"}
+               "... and 7 more", "suspect: bad cell at offset 1A: D3 stuck at 1",
+               "FAIL: 23 faults in 128 words; contents put back"}
         << "contents are kept in";
     QTest::newRow("test, A2 and A5 shorted, part of the window")
         << QStringList {"test", "--yes", "1", "40", "7E"}
@@ -298,7 +298,9 @@ void TestCtlOnSim::commandsSayAndExitAsTold_data()
         << QStringList {"test of every word from 40 to 7E of region 3 (32 words)",
                "fault at 40: wrote 0040, read 0060, bits 0020 (own offset)"}
             + QStringList(15, "~^fault at .*")
-            + QStringList {"~^\\.\\.\\. and \\d+ more$", "suspect: address lines A2 and A5 shorted",
+            + QStringList {"~^\\.\\.\\. and \\d+ more$",
+                "suspect: address lines A2 and A5 shorted: 24 words read a word that "
+                "differs from them in A2, A5 or both, never one with both set",
                 "~^FAIL: \\d+ faults in 32 words; contents put back$"}
         << "/tarnwell/journal-sim_1-region3 until they are back";
     QTest::newRow("test without a terminal nor --yes")
@@ -725,7 +727,7 @@ void TestCtlOnSim::jsonLinesCarryTheFields_data()
     QTest::newRow("dump") << QStringList {"dump", "--json", "0"} << simCards() << 0 << 128
                           << access + QStringList {"value"};
     QTest::newRow("test, stuck bit") << QStringList {"test", "--json", "--yes", "0"}
-                                     << simCards({{"VORDA_SIM_STUCK_BIT", "0x1A:3:1"}}) << 1 << 18
+                                     << simCards({{"VORDA_SIM_STUCK_BIT", "0x1A:3:1"}}) << 1 << 24
                                      << QStringList {"card", "address", "region", "time"};
     QTest::newRow("watch") << QStringList {"watch", "--json", "0", "0", "--count", "1"}
                            << simCards() << 0 << 1 << access + QStringList {"value"};
@@ -764,10 +766,13 @@ void TestCtlOnSim::jsonLinesCarryTheFields()
     if (command == "test") {
         const QJsonObject summary = objects.last();
         QCOMPARE(summary.value("result").toString(), QStringLiteral("fail"));
-        QCOMPARE(summary.value("faults").toInt(), 17);
+        QCOMPARE(summary.value("faults").toInt(), 23);
         QCOMPARE(summary.value("restored").toBool(), true);
+        QCOMPARE(summary.value("not_restored").toInt(), 0);
+        QCOMPARE(summary.value("rounds").toInt(), 1);
+        QVERIFY(!summary.contains("byte_lanes_not_run"));
         QCOMPARE(summary.value("suspects").toArray().toVariantList(),
-            QVariantList {"data bit D3 stuck at 1 at offset 1A"});
+            QVariantList {"bad cell at offset 1A: D3 stuck at 1"});
         for (const QJsonObject &fault : objects.mid(0, objects.size() - 1)) {
             QCOMPARE(fault.value("offset").toInt(), 0x1A);
             QCOMPARE(fault.value("bits").toInt(), 8);

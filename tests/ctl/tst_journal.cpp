@@ -154,7 +154,7 @@ void TestJournal::nothingIsWrittenUntilTheJournalIsKept()
     const std::vector<uint16_t> before = memory.readAll();
     std::vector<uint16_t> handed;
     const TestOutcome outcome = runMemoryTest(
-        memory, {0, 0xFE}, 1, [] { return false; }, {},
+        memory, {0, 0xFE}, TestPlan {}, [] { return false; }, {},
         [&](const std::vector<uint16_t> &saved) {
             handed = saved;
             return false;
