@@ -54,7 +54,11 @@ std::optional<bool> CardSession::writeByte(uint64_t offset, uint8_t value)
         = m_cards.PLX9052_WriteRegion(m_handle, m_region, static_cast<int32_t>(offset), 1, value);
     if (done == CardApi::kAbsent)
         return std::nullopt;
-    return !failed() && done == 1;
+    if (failed())
+        return false;
+    if (done != 1)
+        m_reason = "the card library tells no reason";
+    return done == 1;
 }
 
 std::optional<uint16_t> CardSession::readWordOf(int32_t region, uint64_t offset)
