@@ -194,7 +194,7 @@ int runTest(const Invocation &invocation, CardSession &card, const CardDescripti
     for (const std::string &suspect : suspects)
         details.push_back("suspect: " + suspect);
     for (std::size_t i = 0; i < outcome.faults.size() && i < kFaultsShown; ++i)
-        details.push_back(faultText(outcome.faults[i]));
+        details.push_back(faultText(outcome.faults[i], rounds));
     output.verdict(result, outcome.faultCount, std::move(details));
     return result == "pass" ? 0 : 1;
 }

@@ -321,10 +321,11 @@ void TestCtlOnSim::commandsSayAndExitAsTold_data()
         << QStringList {"read", "0", "100"} << Environment {{"LD_LIBRARY_PATH", "@FIVE@"}} << 2
         << QStringList {}
         << "offset 100 is out of range: 0 to FE (the card library tells no size of region 3)";
-    QTest::newRow("usage error") << QStringList {"frobnicate"} << simCards() << 2 << QStringList {}
-                                 << "unknown command \"frobnicate\": one of list, read, write, "
-                                    "dump, compare, test, watch, regs, eeprom, irq, script, restore\nTry "
-                                    "'tarnwellctl --help' for more.";
+    QTest::newRow("usage error")
+        << QStringList {"frobnicate"} << simCards() << 2 << QStringList {}
+        << "unknown command \"frobnicate\": one of list, read, write, "
+           "dump, compare, test, watch, regs, eeprom, irq, script, restore\nTry "
+           "'tarnwellctl --help' for more.";
     QTest::newRow("help") << QStringList {"--help"} << simCards() << 0
                           << QStringList {"~^Usage: tarnwellctl .*", "..."} << "";
     QTest::newRow("the library's file named with -v")
