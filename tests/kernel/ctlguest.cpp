@@ -11,12 +11,17 @@
 
 #include "guestcheck.h"
 
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/mman.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -30,6 +35,9 @@ constexpr int32_t ramRegion = 3;
 // The test's window of card 1's RAM, and the words written after it.
 constexpr int32_t shmTestLast = 0x1FFE;
 constexpr int32_t shmWriteAt = 0x3000;
+// The window of the test that is killed half-way.
+constexpr int32_t shmKilledFirst = 0x4000;
+constexpr int32_t shmKilledLast = 0x5FFE;
 
 struct Run
 {
@@ -120,6 +128,96 @@ void checkDump(Report &report, const std::string &name, int32_t vendor, int32_t 
     report.check(same, name + ": every word of the dump is what the library reads");
 }
 
+// Card 1's RAM seen through its own resource file, not the library, so that
+// it can be watched while a test holds the card.
+class MappedShm
+{
+public:
+    MappedShm()
+    {
+        for (const auto &entry : std::filesystem::directory_iterator("/sys/bus/pci/devices")) {
+            std::ifstream vendor(entry.path() / "vendor");
+            std::ifstream device(entry.path() / "device");
+            std::string v, d;
+            vendor >> v;
+            device >> d;
+            if (v != "0x10b5" || d != "0x9050" || entry.path().filename() != "0000:00:04.0")
+                continue;
+            m_file = ::open((entry.path() / "resource3").c_str(), O_RDONLY);
+            break;
+        }
+        if (m_file >= 0)
+            m_bytes = mmap(nullptr, kBytes, PROT_READ, MAP_SHARED, m_file, 0);
+    }
+    ~MappedShm()
+    {
+        if (m_bytes != MAP_FAILED)
+            munmap(m_bytes, kBytes);
+        if (m_file >= 0)
+            ::close(m_file);
+    }
+    MappedShm(const MappedShm &) = delete;
+    MappedShm &operator=(const MappedShm &) = delete;
+
+    bool mapped() const { return m_bytes != MAP_FAILED; }
+    uint16_t word(int32_t offset) const
+    {
+        return static_cast<const volatile uint16_t *>(m_bytes)[offset / 2];
+    }
+    // Whether every word of the killed test's window holds the host's pattern.
+    bool intact() const
+    {
+        for (int32_t offset = shmKilledFirst; offset <= shmKilledLast; offset += 2)
+            if (word(offset) != shmPattern(offset))
+                return false;
+        return true;
+    }
+
+private:
+    static constexpr std::size_t kBytes = shmKilledLast + 2;
+    int m_file = -1;
+    void *m_bytes = MAP_FAILED;
+};
+
+// A test killed by SIGKILL once its first write has reached the RAM leaves
+// its journal, and restore puts every word back.
+void checkKilledTest(Report &report)
+{
+    const std::string journal = "/tmp/ctl-journal";
+    const MappedShm shm;
+    report.check(shm.mapped() && shm.intact(), "card 1's RAM is mapped and holds the pattern");
+    const pid_t test = fork();
+    if (test == 0) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        char first[16];
+        char last[16];
+        std::snprintf(first, sizeof first, "%x", static_cast<unsigned>(shmKilledFirst));
+        std::snprintf(last, sizeof last, "%x", static_cast<unsigned>(shmKilledLast));
+        execl(g_program.c_str(), g_program.c_str(), "--region", "3", "test", "--yes", "--backup",
+            journal.c_str(), "1", first, last, static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    bool running = test > 0 && shm.mapped();
+    int status = 0;
+    while (running && shm.intact())
+        running = waitpid(test, &status, WNOHANG) == 0;
+    report.check(running, "the test wrote the RAM before it ended");
+    if (test > 0) {
+        kill(test, SIGKILL);
+        waitpid(test, &status, 0);
+    }
+    report.check(!shm.intact() && std::filesystem::exists(journal),
+        "killed half-way, the test leaves the RAM changed and its journal");
+    const Run restore = ctl("restore " + journal);
+    report.check(restore.status == 0 && !restore.lines.empty()
+            && restore.lines.back().rfind("RESTORED: 4096 words from 4000 to 5FFE", 0) == 0,
+        "restore puts the journal back");
+    report.check(shm.intact() && !std::filesystem::exists(journal),
+        "after restore every word of the RAM is the host's pattern again, the journal gone");
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -154,6 +252,7 @@ int main(int argc, char **argv)
     report.check(test.status == 0 && !test.lines.empty()
             && test.lines.back().rfind("PASS: no fault in 4096 words; contents put back", 0) == 0,
         "memory test over card 1's RAM passes and puts the contents back");
+    checkKilledTest(report);
     const Run jsonTest = ctl("--json --region 3 test --yes 1 2000 20FE");
     report.check(jsonTest.status == 0 && jsonTest.lines.size() == 1
             && jsonTest.lines[0].find("\"result\":\"pass\"") != std::string::npos,
