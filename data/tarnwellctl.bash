@@ -17,6 +17,25 @@ _tarnwellctl_options()
         sed -n '/^Options:/,/^$/s/^  \(-[^-], \)\{0,1\}\(--[a-z-]*\)\( [^ ]\{1,\}\)\{0,1\}  .*/\2\3/p'
 }
 
+# The name of an option's value as the usage gives it: "1|2|4" for -w or
+# --width, "FILE" for --report.
+_tarnwellctl_value()
+{
+    local line
+    while IFS= read -r line; do
+        if [[ $line == "  $1, --"* ]]; then
+            line=${line#"  $1, "}
+            line=${line#* }
+            printf '%s\n' "${line%%  *}"
+            return
+        elif [[ $line == "  "*"$1 "* && $1 == --* ]]; then
+            line=${line#*"$1 "}
+            printf '%s\n' "${line%%  *}"
+            return
+        fi
+    done < <(tarnwellctl --help 2>/dev/null | sed -n '/^Options:/,/^$/p')
+}
+
 _tarnwellctl()
 {
     local cur prev words cword
@@ -46,8 +65,14 @@ _tarnwellctl()
             ;;
     esac
     if [[ $prev == -* ]] && grep -qx -e "$prev" <<<"$valued"$'\n'"$short"; then
-        # A value named FILE is a file's name.
-        grep -qx -e "$prev FILE" <<<"$options" && _filedir
+        # A value of alternatives offers them; one named FILE is a file's name.
+        local value
+        value=$(_tarnwellctl_value "$prev")
+        if [[ $value == *'|'* ]]; then
+            COMPREPLY=($(compgen -W "${value//|/ }" -- "$cur"))
+        elif [[ $value == FILE ]]; then
+            _filedir
+        fi
         return
     fi
 
@@ -75,6 +100,11 @@ _tarnwellctl()
     if [[ -z $command ]]; then
         COMPREPLY=($(compgen -W "$(tarnwellctl --help 2>/dev/null |
             sed -n '/^Commands:/,/^$/s/^  \([a-z]*\).*/\1/p')" -- "$cur"))
+        return
+    fi
+    # compare CARD FILE and script [SCRIPT] end in a file's name.
+    if [[ ($command == compare && $operands -ge 1) || $command == script ]]; then
+        _filedir
         return
     fi
     if [[ $command != list && $operands -eq 0 && $card_named != yes ]]; then

@@ -6,6 +6,7 @@
 #include "commands.h"
 #include "interruption.h"
 #include "numbers.h"
+#include "scriptcards.h"
 #include "scriptlines.h"
 #include "shown.h"
 #include "usage.h"
@@ -57,8 +58,8 @@ int runOnCards(const Invocation &invocation, CardApi &cards, Output &output, std
 }
 
 // One command line on the loaded library, with its own output.
-int runInvocation(const Invocation &invocation, VordaLibrary &cards, std::FILE *out, std::FILE *err,
-    bool &outputLost)
+int runInvocation(
+    const Invocation &invocation, CardApi &cards, std::FILE *out, std::FILE *err, bool &outputLost)
 {
     if (invocation.command == Command::Help) {
         std::fputs(usageText(invocation.helpOn).c_str(), out);
@@ -104,6 +105,7 @@ int runScript(
     Invocation defaults = invocation;
     defaults.scriptFile.reset();
     const Interruption interruption;
+    ScriptCards held(cards);
     int worst = 0;
     std::string line;
     for (std::size_t number = 1; !Interruption::raised(); ++number) {
@@ -126,7 +128,7 @@ int runScript(
             std::fprintf(
                 err, "tarnwellctl: %s line %zu: a script runs no script\n", name.c_str(), number);
         else
-            status = runInvocation(*parsed.invocation, cards, out, err, lost);
+            status = runInvocation(*parsed.invocation, held, out, err, lost);
         worst = std::max(worst, status);
         if (lost)
             break;

@@ -19,15 +19,31 @@ struct Line
     std::string right;
 };
 
+// The right column wrapped at blanks to fit 80 columns, its further lines
+// under its first.
 std::string columns(const std::vector<Line> &lines)
 {
+    constexpr std::size_t kColumns = 80;
     std::size_t width = 0;
     for (const Line &line : lines)
         width = std::max(width, line.left.size());
+    const std::size_t indent = width + 4;
+    const std::size_t room = kColumns > indent + 20 ? kColumns - indent : 20;
     std::string text;
-    for (const Line &line : lines)
-        text += "  " + line.left + std::string(width - line.left.size() + 2, ' ') + line.right
-            + "\n";
+    for (const Line &line : lines) {
+        text += "  " + line.left + std::string(width - line.left.size() + 2, ' ');
+        std::string_view rest = line.right;
+        while (rest.size() > room) {
+            std::size_t cut = rest.rfind(' ', room);
+            if (cut == std::string_view::npos || cut == 0)
+                cut = rest.find(' ');
+            if (cut == std::string_view::npos)
+                break;
+            text += std::string(rest.substr(0, cut)) + "\n" + std::string(indent, ' ');
+            rest.remove_prefix(cut + 1);
+        }
+        text += std::string(rest) + "\n";
+    }
     return text;
 }
 
@@ -58,12 +74,12 @@ std::string numberBases(const std::vector<const OptionRow *> &options, const std
         else if (option->value == OptionValue::Decimal)
             decimal.emplace_back(option->name);
     }
-    std::string text = "Numbers:\n";
+    std::vector<Line> lines;
     if (!hex.empty())
-        text += "  hexadecimal (\"1A\" or \"0x1A\"): " + joined(hex) + "\n";
+        lines.push_back({"hexadecimal (\"1A\" or \"0x1A\"):", joined(hex)});
     if (!decimal.empty())
-        text += "  decimal: " + joined(decimal) + "\n";
-    return text;
+        lines.push_back({"decimal:", joined(decimal)});
+    return "Numbers:\n" + columns(lines);
 }
 
 } // namespace
@@ -91,7 +107,7 @@ std::string usageText(std::optional<Command> command)
         operands = row.operands;
     } else {
         text = "Usage: tarnwellctl [OPTION...] COMMAND [ARGUMENT...]\n"
-               "Reads and writes the 16-bit words of PLX PCI 9052 cards through libvorda.so.\n"
+               "Reads and writes the words of PLX PCI 9052 cards through libvorda.so.\n"
                "'tarnwellctl COMMAND --help' tells one command's options.\n\nCommands:\n";
         std::vector<Line> lines;
         for (const CommandRow &row : commandTable()) {

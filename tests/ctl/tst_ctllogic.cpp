@@ -633,7 +633,9 @@ void TestCtlLogic::usageTellsEachOptionAndEachBaseOnce()
     QVERIFY(numbers > 0);
     QStringList bases;
     for (qsizetype i = numbers + 1; i < lines.size() && !lines[i].isEmpty(); ++i)
-        bases += lines[i].section(": ", 1).split(' ');
+        bases += (lines[i].contains(": ") ? lines[i].section(": ", 1) : lines[i])
+                     .simplified()
+                     .split(' ');
     for (const OptionRow &option : optionTable()) {
         const QString name = QString::fromUtf8(option.name.data(), option.name.size());
         const QString heading = QString::fromStdString(optionHeading(option));

@@ -557,7 +557,7 @@ void TestCtlOnSim::widthsMasksAndDryRun()
 
 // A script on standard input: each line's output in turn, a bad line said
 // with its number without stopping the rest, the script's own --json for
-// every line, and the worst status.
+// every line, the worst status, and the library asked once per card.
 void TestCtlOnSim::aScriptRunsItsLinesInOneProcess()
 {
     const QByteArray script = "read 0 1A   # the first word\n"
@@ -567,8 +567,18 @@ void TestCtlOnSim::aScriptRunsItsLinesInOneProcess()
                               "write --verify 1 10 BEEF\n"
                               "dump 1 10 12\n"
                               "script\n";
-    const CtlRun run = runCtl({"--json", "script"}, simCards(), {}, script);
+    const QString trace = m_folder.filePath("script-trace");
+    const CtlRun run
+        = runCtl({"--json", "script"}, simCards({{"VORDA_SIM_TRACE", trace}}), {}, script);
     QCOMPARE(run.status, 2);
+    // The cards counted once, each card opened once and held to the end.
+    QStringList calls;
+    for (const TraceCall &call : readTrace(trace))
+        if (call.function != "PLX9052_ReadWord" && call.function != "PLX9052_WriteWord")
+            calls << call.function.mid(8)
+                    + (call.function == "PLX9052_Open" ? " " + QString::number(call.numbers[2])
+                                                       : QString());
+    QCOMPARE(calls, (QStringList {"CountCards", "Open 0", "Open 1", "Close", "Close"}));
     const QList<QJsonObject> lines = run.jsonLines();
     QCOMPARE(lines.size(), 4);
     QCOMPARE(lines[0].value("offset").toInt(), 0x1A);

@@ -10,8 +10,8 @@
 # both card servers ended cleanly.
 #
 # With CTLBENCH, the guest also runs that Google Benchmark program (not judged): one tarnwellctl
-# dump of card 1's 128 words of region 3 against 128 busybox devmem processes, and the script
-# prints the ratio.
+# dump of card 1's 128 words of region 3 against 128 busybox devmem processes, and a 64 KiB dump's
+# cost a word against a bare mapped loop; the script prints the ratios.
 #
 # Usage: run-ctl-test.sh CTLGUEST TARNWELLCTL [CTLBENCH]
 # Exits 0 on pass, 1 on failure, 77 when QEMU with vfio-user-pci, the card server, the kernel, its
@@ -66,7 +66,9 @@ if [[ -n $ctlbench ]]; then
     echo "=== benchmark (not judged) ==="
     grep '^CTLBENCH ' "$(console ctl)" | sed 's/^CTLBENCH //'
     grep '^CTLBENCH ' "$(console ctl)" | awk '
-        $2 ~ /^tarnwellctlDump/ { ctl = $3 } $2 ~ /^devmemPerWord/ { devmem = $3 }
-        END { if (ctl > 0) printf "128 words: tarnwellctl dump %.2f ms, 128 busybox devmem %.2f ms: ratio %.1f (one devmem process %.2f ms; the dump costs %.1f of them)\n", ctl, devmem, devmem / ctl, devmem / 128, ctl / (devmem / 128) }'
+        $2 ~ /^tarnwellctlDump\// { ctl = $3 } $2 ~ /^devmemPerWord\// { devmem = $3 }
+        $2 ~ /^tarnwellctlDump64KiB\// { big = $3 } $2 ~ /^bareMappedLoop\/32768\// { bare = $3 }
+        END { if (ctl > 0) printf "128 words: tarnwellctl dump %.2f ms, 128 busybox devmem %.2f ms: ratio %.1f (one devmem process %.2f ms; the dump costs %.1f of them)\n", ctl, devmem, devmem / ctl, devmem / 128, ctl / (devmem / 128)
+              if (big > 0 && bare > 0) printf "64 KiB: a word %.1f us in tarnwellctl dump, %.1f us in a bare mapped loop: %.2f times\n", big * 1000 / 32768, bare / 32768, big * 1000 / bare }'
 fi
 finish "tarnwellctl on the real kernel"
