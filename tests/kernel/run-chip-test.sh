@@ -7,10 +7,12 @@
 #           10b5:1050) behind a PCIe-to-PCI bridge, through resource files: identity, regions,
 #           the EEPROM through CNTRL, a reload, interrupts and their absence
 #   faults  one card for each fault the model carries, through resource files
+# With "amd" the chip boot alone runs, under Debian's generic kernel with AMD's IOMMU (the cloud
+# kernel has no driver for it) in place of Intel's.
 # Passes when each run of chipguest prints its pass verdict, lspci (pciutils, in the guest) shows
 # the chip's identity and regions, and every card server ended cleanly when its QEMU went.
 #
-# Usage: run-chip-test.sh CHIPGUEST
+# Usage: run-chip-test.sh CHIPGUEST [amd]
 # Exits 0 on pass, 1 on failure, 77 when QEMU with vfio-user-pci, the card server, the kernel, its
 # VFIO modules or busybox is missing. KERNEL and BUSYBOX override where those are looked for;
 # TARNWELL_VFIO_USER_QEMU and TARNWELL_CARD_SERVER name the QEMU and the server (modelcards.sh).
@@ -20,8 +22,17 @@ source "$(dirname "$0")/bootlib.sh"
 # shellcheck source=tests/kernel/modelcards.sh
 source "$(dirname "$0")/modelcards.sh"
 
-[[ $# -eq 1 && -x $1 ]] || fail "usage: $0 CHIPGUEST"
-findBootTools
+[[ ($# -eq 1 || ($# -eq 2 && $2 == amd)) && -x $1 ]] || fail "usage: $0 CHIPGUEST [amd]"
+iommu=${2:-intel}
+if [[ $iommu == amd ]]; then
+    findBootTools amd64
+    iommuArguments=(-device amd-iommu,intremap=on,dma-remap=on)
+    append=
+else
+    findBootTools
+    iommuArguments=(-device intel-iommu,intremap=on,caching-mode=on)
+    append=intel_iommu=on
+fi
 findModelTools
 lspci=$(command -v lspci) || skip "lspci not found (pciutils)"
 startWork chiptest
@@ -47,14 +58,17 @@ stuck=0000:00:05.0
 bridged=0000:01:01.0
 faultDevices=()
 faultNames=()
-for fault in "${faults[@]}"; do
-    read -r slot name options <<<"$fault"
-    # shellcheck disable=SC2086 # the options' words
-    startModelCard "$work/$name" $options
-    # shellcheck disable=SC2207 # the device's words
-    faultDevices+=($(modelCardDevice "$work/$name" "addr=0x$slot"))
-    faultNames+=("$slot:$name")
-done
+# The faults are the same under either IOMMU: their boot runs with Intel's.
+if [[ $iommu == intel ]]; then
+    for fault in "${faults[@]}"; do
+        read -r slot name options <<<"$fault"
+        # shellcheck disable=SC2086 # the options' words
+        startModelCard "$work/$name" $options
+        # shellcheck disable=SC2207 # the device's words
+        faultDevices+=($(modelCardDevice "$work/$name" "addr=0x$slot"))
+        faultNames+=("$slot:$name")
+    done
+fi
 startModelCard "$work/plain"
 startModelCard "$work/stuck" --interrupt-stuck
 startModelCard "$work/bridged" --revision 1 --subsystem 10b5:1050
@@ -67,14 +81,15 @@ packGuestRoot
 
 started=$EPOCHREALTIME
 # shellcheck disable=SC2046 # the devices' words
-boot chip --append intel_iommu=on -M q35,kernel-irqchip=split \
-    -device intel-iommu,intremap=on,caching-mode=on \
+boot chip ${append:+--append "$append"} -M q35,kernel-irqchip=split "${iommuArguments[@]}" \
     $(modelCardDevice "$work/plain" addr=0x03) $(modelCardDevice "$work/stuck" addr=0x05) \
     -device pcie-pci-bridge,id=pcibridge,addr=0x08 \
     $(modelCardDevice "$work/bridged" bus=pcibridge addr=0x01) &
 boots=($!)
-boot faults -M q35 "${faultDevices[@]}" &
-boots+=($!)
+if [[ $iommu == intel ]]; then
+    boot faults -M q35 "${faultDevices[@]}" &
+    boots+=($!)
+fi
 # Not a bare wait: the card servers are this shell's children too.
 wait "${boots[@]}"
 awk -v a="$started" -v b="$EPOCHREALTIME" 'BEGIN { printf "the two boots took %.1f s\n", b - a }'
@@ -97,7 +112,7 @@ lspciShows() {
 judge chip "$(printf 'CHIPTEST PASS\n%.0s' {1..6})"
 check "lspci shows $plain as a 9052" lspciShows chip "$plain" 02 10b5:9050
 check "lspci shows $bridged as a 9050 behind the bridge" lspciShows chip "$bridged" 01 10b5:1050
-judge faults "$(printf 'CHIPTEST PASS\n%.0s' $(seq ${#faults[@]}))"
+[[ $iommu == amd ]] || judge faults "$(printf 'CHIPTEST PASS\n%.0s' $(seq ${#faults[@]}))"
 check "every card server ended by itself, status 0, when its QEMU went" waitModelCards
 ((${#modelCardFailures[@]} == 0)) || printf '%s\n' "${modelCardFailures[@]}"
 finish "the model cards as the chip"
