@@ -11,6 +11,8 @@ namespace {
 
 // How long a cleared interrupt may still be on its way.
 constexpr int32_t kSettleMs = 100;
+// Rounds after a clear: two for interrupts raised before it, one more to judge.
+constexpr int kClearRounds = 3;
 // INTCSR's bits that a write sets; the status bits are read-only.
 constexpr uint32_t kWritable = intcsr::kLint1Enable | intcsr::kLint1ActiveHigh
     | intcsr::kLint2Enable | intcsr::kLint2ActiveHigh | intcsr::kPciEnable | intcsr::kSoftware
@@ -60,13 +62,21 @@ public:
         return seen;
     }
 
-    // Every source off, INTA# must fall. One interrupt that comes at once
-    // may have been on its way before the clear; a second is the line held.
+    // Every source off, INTA# must fall. Interrupts raised before the clear
+    // may still come: one already counted, and one that a virtual machine's
+    // end of interrupt, sent on a register access ahead of the clear, raised
+    // anew and holds until the next access. Each round reads INTCSR first, an
+    // access that comes after the clear, so only a line the card holds with
+    // its sources off interrupts in every round.
     Seen cleared(uint32_t clearBits)
     {
         if (!setIntcsr(clearBits))
             return Seen::Failed;
-        for (int tries = 0; tries < 2; ++tries) {
+        for (int round = 0; round < kClearRounds; ++round) {
+            if (!m_port.read16(INTCSR)) {
+                m_output.reasonOnce("reading INTCSR: " + m_port.reason());
+                return Seen::Failed;
+            }
             const int seen = wait(kSettleMs);
             if (seen < 0)
                 return Seen::Failed;
