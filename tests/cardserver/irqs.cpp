@@ -6,6 +6,7 @@
 #include "wire.h"
 
 #include <cerrno>
+#include <utility>
 
 namespace cardserver {
 
@@ -56,12 +57,13 @@ Outcome Session::setIrqs(Message &request)
     if (data == wire::irqDataBool && set->data[0] == std::byte(0))
         return std::vector<std::byte>();
     const bool asserted = m_card.interruptAsserted();
+    const bool assertedBeforeWrite = std::exchange(m_assertedBeforeWrite, false);
     switch (action) {
     case wire::irqActionMask:
         m_interrupt.mask();
         break;
     case wire::irqActionUnmask:
-        m_interrupt.unmask(asserted);
+        m_interrupt.unmask(asserted || (m_earlyUnmask && assertedBeforeWrite));
         break;
     default:
         m_interrupt.signal();

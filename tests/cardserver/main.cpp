@@ -17,7 +17,7 @@ int main(int argc, char **argv)
         ChipCard card(options.card);
         Listener listener(options.socket);
         Channel channel(listener.accept());
-        Session session(card);
+        Session session(card, options.earlyUnmask);
         while (auto request = channel.receive()) {
             const auto reply = session.handle(*request);
             if (reply && !channel.send(*reply))

@@ -126,6 +126,7 @@ Options parseOptions(const std::vector<std::string> &arguments)
     const std::map<std::string, std::function<void()>> flags {
         {"--no-ram", [&] { faults.noRam = true; }},
         {"--interrupt-stuck", [&] { faults.interruptStuck = true; }},
+        {"--early-unmask", [&] { options.earlyUnmask = true; }},
     };
 
     for (size_t i = 0; i < arguments.size(); ++i) {

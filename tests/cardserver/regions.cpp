@@ -84,6 +84,7 @@ Outcome Session::regionWrite(const Message &request)
     if (access->region == wire::configRegion) {
         m_config.write(access->offset, access->data);
     } else {
+        m_assertedBeforeWrite = m_card.interruptAsserted();
         for (size_t done = 0; done < access->data.size();) {
             const uint64_t offset = access->offset + done;
             const unsigned width = pieceWidth(offset, access->data.size() - done);

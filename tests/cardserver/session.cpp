@@ -9,10 +9,11 @@
 
 namespace cardserver {
 
-Session::Session(Card &card)
+Session::Session(Card &card, bool earlyUnmask)
     : m_card(card)
     , m_bars(card.bars())
     , m_config(card.identity(), m_bars)
+    , m_earlyUnmask(earlyUnmask)
 { }
 
 std::optional<std::vector<std::byte>> Session::handle(Message &request)

@@ -20,7 +20,9 @@ using Outcome = std::variant<std::vector<std::byte>, uint32_t>;
 class Session
 {
 public:
-    explicit Session(Card &card);
+    // With earlyUnmask, the first unmask after a BAR write finds the line as it was before that
+    // write: an end of interrupt overtaken by the clear it answers.
+    explicit Session(Card &card, bool earlyUnmask = false);
 
     // The reply to send, or nothing for a request flagged no-reply.
     std::optional<std::vector<std::byte>> handle(Message &request);
@@ -44,6 +46,8 @@ private:
     ConfigSpace m_config;
     InterruptLine m_interrupt;
     bool m_versionAgreed = false;
+    bool m_earlyUnmask;
+    bool m_assertedBeforeWrite = false;
 };
 
 } // namespace cardserver

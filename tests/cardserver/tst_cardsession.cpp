@@ -103,6 +103,8 @@ private slots:
     void writesReachTheCard_data();
     void writesReachTheCard();
     void interruptThroughTheEventfd();
+    void unmaskAfterTheClear_data();
+    void unmaskAfterTheClear();
     void reset();
 };
 
@@ -342,6 +344,59 @@ void TestCardSession::interruptThroughTheEventfd()
         request(wire::DeviceSetIrqs, 0,
             Bytes().u32(20).u32(wire::irqDataNone | wire::irqActionTrigger).u32(0).u32(0).u32(0)));
     QVERIFY(!session.interruptLine().hasTrigger());
+    unmask();
+    QCOMPARE(eventfdCount(observer), 0u);
+    ::close(observer);
+}
+
+void TestCardSession::unmaskAfterTheClear_data()
+{
+    QTest::addColumn<bool>("earlyUnmask");
+    QTest::addColumn<quint32>("afterClear");
+    QTest::newRow("in order: the clear is seen") << false << quint32(0);
+    QTest::newRow("early: one stale signal, then none") << true << quint32(1);
+}
+
+// The end of interrupt QEMU sends on a BAR access may reach the server ahead of
+// the clearing write; --early-unmask plays that order every time.
+void TestCardSession::unmaskAfterTheClear()
+{
+    QFETCH(bool, earlyUnmask);
+    QFETCH(quint32, afterClear);
+    StandInCard card;
+    Session session(card, earlyUnmask);
+    agree(session);
+    const int fd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    QVERIFY(fd >= 0);
+    const int observer = ::dup(fd);
+    Message trigger = request(wire::DeviceSetIrqs, 0,
+        Bytes().u32(20).u32(wire::irqDataEventfd | wire::irqActionTrigger).u32(0).u32(0).u32(1));
+    trigger.fds.emplace_back(fd);
+    exchange(session, std::move(trigger));
+    const auto writeIntcsr = [&](quint32 value) {
+        exchange(session,
+            request(wire::RegionWrite, wire::noReply, Bytes().u64(0x4C).u32(0).u32(4).u32(value)));
+    };
+    const auto unmask = [&] {
+        exchange(session,
+            request(wire::DeviceSetIrqs, 0,
+                Bytes()
+                    .u32(20)
+                    .u32(wire::irqDataNone | wire::irqActionUnmask)
+                    .u32(0)
+                    .u32(0)
+                    .u32(1)));
+    };
+
+    writeIntcsr(0x40);
+    QCOMPARE(eventfdCount(observer), 1u);
+    writeIntcsr(0x00);
+    unmask();
+    QCOMPARE(eventfdCount(observer), afterClear);
+    unmask();
+    QCOMPARE(eventfdCount(observer), 0u);
+    // A write with the line already low leaves nothing stale.
+    writeIntcsr(0x00);
     unmask();
     QCOMPARE(eventfdCount(observer), 0u);
     ::close(observer);

@@ -24,7 +24,9 @@ findModelTools
 startWork chipctltest
 trap 'stopModelCards; rm -rf "$work"' EXIT
 
-startModelCard "$work/vfio"
+# Its server takes each first end of interrupt after a write as sent ahead of it, an order QEMU
+# sometimes gives: irq must not call a cleared line stuck for the stale interrupt that leaves.
+startModelCard "$work/vfio" --early-unmask
 startModelCard "$work/files"
 startModelCard "$work/stuck" --interrupt-stuck
 startModelCard "$work/blank" --eeprom blank
