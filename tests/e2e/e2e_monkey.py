@@ -14,7 +14,7 @@ import sys
 import tempfile
 
 import xsession
-from xsession import CONTROLS, PATIENCE, Failure, Tarnwell, XSession, wait_for
+from xsession import CONTROLS, Failure, Tarnwell, XSession, wait_for
 
 # X keysyms; none that the window manager or the X server takes for itself.
 CHARACTERS = (list("0123456789abcdefABCDEF") * 3 + list("ghxyzGHXYZ")
@@ -107,29 +107,28 @@ def check_calls(lines):
     return counts
 
 
-def dismiss_boxes(session, program):
-    """Every information box closed with Return, the window active again."""
-    boxes = program.boxes()
-    while boxes and program.process.poll() is None:
-        # A box may be gone between the listing and the key (BadWindow):
-        # the listing again says whether any is left.
-        session.run(["xdotool", "windowactivate", "--sync", boxes[0], "key", "Return"],
-                    check=False)
-        boxes = program.boxes()
-        if not boxes:
-            session.xdotool("windowactivate", "--sync", program.window)
-
-
-def click_exit(session, program):
-    """Exit clicked until the program ends: keys sent last may bring up an
-    information box only after the last look for one on a busy machine, and
-    while a box is open the window takes no click."""
-    for _ in range(5):
-        program.click("Command3")
-        if wait_for("the program to end or a box to come", lambda: program.process.poll() is not None
-                    or program.boxes(), PATIENCE) and program.process.poll() is not None:
-            return
-        dismiss_boxes(session, program)
+def close_boxes(session, program):
+    """Presses Return in each box the events sent so far opened, once the
+    program has handled them all and the window manager shows the boxes."""
+    program.settle()
+    closed = False
+    while program.process.poll() is None:
+        opened = program.opened_boxes()
+        if not opened:
+            break
+        shown = wait_for("the window manager to show the boxes " + " ".join(opened),
+                         lambda: program.process.poll() is not None
+                         or [w for w in program.boxes() if w in opened]
+                         or not program.opened_boxes())
+        if isinstance(shown, list):
+            # A box may be gone between the listing and the key (BadWindow):
+            # the listing again says whether any is left.
+            session.run(["xdotool", "windowactivate", "--sync", shown[0], "key", "Return"],
+                        check=False)
+            closed = True
+        program.settle()
+    if closed and program.process.poll() is None:
+        session.xdotool("windowactivate", "--sync", program.window)
 
 
 def finish_run(program):
@@ -159,25 +158,35 @@ def main():
             clicked = False
             for _ in range(BATCH):
                 words, clicked = random_event(rng, program)
-                batch += words
+                batch.append(words)
                 sent += 1
                 if clicked:
                     break
-            calls = len(program.trace())
-            session.xdotool(*batch)
-            if clicked:
-                # The Read and Write commands make a card call or show a box.
-                wait_for("a card call or an information box after " + " ".join(batch[-12:]),
+            # A click on Read or Write goes alone, once the events before it
+            # have been handled and the boxes they opened closed: a box opened
+            # by a key (a space on a button) would otherwise take the click.
+            click = batch.pop() if clicked else []
+            if batch:
+                session.xdotool(*(word for words in batch for word in words))
+                close_boxes(session, program)
+            if click and program.process.poll() is None:
+                calls = len(program.trace())
+                session.xdotool(*click)
+                program.settle()
+                # The Read and Write commands make a card call or open a box.
+                wait_for("a card call or an information box after " + " ".join(click),
                          lambda: program.process.poll() is not None
-                         or len(program.trace()) > calls or program.boxes())
-            dismiss_boxes(session, program)
+                         or len(program.trace()) > calls or program.opened_boxes())
+                close_boxes(session, program)
+            elif click:
+                sent -= 1
             if program.process.poll() is not None:
                 # Tab can reach Exit and a blank press it: a fresh start goes on.
                 for call, n in finish_run(program).items():
                     totals[call] += n
                 program = None
         if program is not None:
-            click_exit(session, program)
+            program.click("Command3")
             for call, n in finish_run(program).items():
                 totals[call] += n
         program = None

@@ -7,6 +7,8 @@ import subprocess
 import sys
 import time
 
+import xping
+
 SKIP = 77
 TOOLS = ("Xvfb", "openbox", "xdotool", "xwininfo", "xprop", "xclip", "import")
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -224,6 +226,7 @@ class Tarnwell:
         self.width = int(fields["Width"])
         self.height = int(fields["Height"])
         self.scale = self.width / TWIPS_PER_WIDTH
+        self.pinger = None
 
     def _single_window(self):
         found = self.session.windows(self.TITLE)
@@ -261,6 +264,25 @@ class Tarnwell:
     def key(self, *keys):
         self.session.xdotool("key", *keys)
 
+    def settle(self):
+        """Returns once the program has handled every X event sent to it
+        before the call, or has ended: the second ping is answered by the
+        event loop that runs after the first answer, within a box's own loop
+        where those events opened a box, so that the box exists by then."""
+        if self.pinger is None:
+            self.pinger = xping.Pinger(self.session.env["DISPLAY"], self.window)
+        for _ in range(2):
+            wait_for("the program to answer a ping", lambda: self.process.poll() is not None
+                     or self.pinger.ping(0.5))
+
+    def opened_boxes(self):
+        """The dialogs the program has opened, whether the window manager
+        shows them yet or not."""
+        windows = self.session.run(["xdotool", "search", "--pid", str(self.process.pid)],
+                                   check=False).split()
+        return [w for w in windows if w != self.window and "_NET_WM_WINDOW_TYPE_DIALOG" in
+                self.session.run(["xprop", "-id", w, "_NET_WM_WINDOW_TYPE"], check=False)]
+
     def boxes(self):
         """The information boxes shown over the window: the other windows the
         window manager holds."""
@@ -280,6 +302,8 @@ class Tarnwell:
             status = self.process.wait(timeout)
         except subprocess.TimeoutExpired:
             raise Failure("the program did not end")
+        if self.pinger is not None:
+            self.pinger.close()
         self.session.unjudged.remove(self.stderr_path)
         check_stderr("the program", self.stderr_path)
         return status
