@@ -9,6 +9,7 @@
 #include <QtEndian>
 
 using namespace cardserver;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -72,7 +73,7 @@ void TestCardRequests::body_data()
     QTest::newRow("version, capabilities unterminated")
         << int(wire::Version) << QByteArray(Bytes().u16(0).u16(0).text(caps)) << false;
     QTest::newRow("version, NUL inside the capabilities")
-        << int(wire::Version) << QByteArray(Bytes().u16(0).u16(0).text("{}\0{}\0"_qba)) << false;
+        << int(wire::Version) << QByteArray(Bytes().u16(0).u16(0).text("{}\0{}\0"_ba)) << false;
     QTest::newRow("version cut in its minor")
         << int(wire::Version) << QByteArray(Bytes().u16(0).text("x")) << false;
 

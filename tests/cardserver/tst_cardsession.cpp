@@ -11,6 +11,7 @@
 #include <sys/eventfd.h>
 
 using namespace cardserver;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -65,7 +66,7 @@ Message request(quint16 command, quint32 flags, const QByteArray &body)
 QByteArray versionBody()
 {
     return Bytes().u16(0).u16(0).text(R"({"capabilities":{"max_msg_fds":16}})"
-                                      "\0"_qba);
+                                      "\0"_ba);
 }
 
 // Sends REQUEST, having agreed on the version first; the reply's bytes, or a null array when none.
@@ -166,10 +167,10 @@ void TestCardSession::answers_data()
         << QByteArray(Bytes().u64(0x10).u32(3).u32(8).u32(0x04030010).u32(0x04030014));
     QTest::newRow("read: 3 unaligned bytes as 1 then 2")
         << int(wire::RegionRead) << read(0x7D, 0, 3) << 0u
-        << QByteArray(Bytes().u64(0x7D).u32(0).u32(3).text("\x7D"_qba).u16(0x007E));
+        << QByteArray(Bytes().u64(0x7D).u32(0).u32(3).text("\x7D"_ba).u16(0x007E));
     QTest::newRow("read: the last byte of BAR 0")
         << int(wire::RegionRead) << read(0x7F, 0, 1) << 0u
-        << QByteArray(Bytes().u64(0x7F).u32(0).u32(1).text("\x7F"_qba));
+        << QByteArray(Bytes().u64(0x7F).u32(0).u32(1).text("\x7F"_ba));
     QTest::newRow("read: across BAR 0's end")
         << int(wire::RegionRead) << read(0x7E, 0, 4) << quint32(EINVAL) << QByteArray();
     QTest::newRow("read: past BAR 0's end")
@@ -243,7 +244,7 @@ void TestCardSession::versionReply()
     // QEMU's client reads the capabilities as a NUL-terminated JSON object.
     QVERIFY(reply.endsWith('\0'));
     QCOMPARE(reply.mid(20).chopped(1),
-        R"({"capabilities":{"max_msg_fds":8,"max_data_xfer_size":1048576}})"_qba);
+        R"({"capabilities":{"max_msg_fds":8,"max_data_xfer_size":1048576}})"_ba);
 }
 
 void TestCardSession::noReplyWhenAskedForNone()
@@ -270,7 +271,7 @@ void TestCardSession::writesReachTheCard_data()
     QTest::newRow("2 bytes of BAR 3")
         << QByteArray(Bytes().u64(0xFFE).u32(3).u32(2).u16(0xBEEF)) << "3:ffe/2=beef";
     QTest::newRow("1 byte of BAR 1")
-        << QByteArray(Bytes().u64(0x13).u32(1).u32(1).text("\x5A"_qba)) << "1:13/1=5a";
+        << QByteArray(Bytes().u64(0x13).u32(1).u32(1).text("\x5A"_ba)) << "1:13/1=5a";
     QTest::newRow("8 bytes, the second word last")
         << QByteArray(Bytes().u64(0x8).u32(3).u32(8).u32(1).u32(0xCAFE)) << "3:c/4=cafe";
     QTest::newRow("past the end, nothing")
