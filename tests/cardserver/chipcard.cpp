@@ -3,7 +3,8 @@
 namespace cardserver {
 
 ChipCard::ChipCard(plx9052::CardConfig config)
-    : m_chip(std::move(config))
+    : m_wallClock(config.accessNs == 0)
+    , m_chip(std::move(config))
     , m_last(std::chrono::steady_clock::now())
 { }
 
@@ -56,6 +57,10 @@ void ChipCard::reset()
 
 void ChipCard::catchUp()
 {
+    // A clock set per access keeps what happens after N accesses the same however busy the
+    // host is: the wall clock would not move with it.
+    if (!m_wallClock)
+        return;
     const auto now = std::chrono::steady_clock::now();
     m_chip.advance(
         uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(now - m_last).count()));

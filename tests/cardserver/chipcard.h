@@ -29,6 +29,7 @@ public:
 private:
     void catchUp();
 
+    bool m_wallClock;
     plx9052::Chip m_chip;
     std::chrono::steady_clock::time_point m_last;
 };

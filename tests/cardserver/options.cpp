@@ -122,6 +122,7 @@ Options parseOptions(const std::vector<std::string> &arguments)
             }},
         {"--stops-answering-at",
             [&](auto &option, auto &value) { faults.stopsAnsweringAt = number(option, value); }},
+        {"--access-ns", [&](auto &option, auto &value) { card.accessNs = number(option, value); }},
     };
     const std::map<std::string, std::function<void()>> flags {
         {"--no-ram", [&] { faults.noRam = true; }},

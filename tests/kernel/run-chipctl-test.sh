@@ -30,8 +30,10 @@ startModelCard "$work/vfio" --early-unmask
 startModelCard "$work/files"
 startModelCard "$work/stuck" --interrupt-stuck
 startModelCard "$work/blank" --eeprom blank
-# Enough accesses for the backup's read and the first words' writes.
-startModelCard "$work/cut" --stops-answering-at 14000
+# Enough accesses for the backup's read and the first words' writes. The clock moves 1 ms an access,
+# never with the wall clock: the cut falls at the same step on a busy host as on a quiet one, and a
+# write cycle ends within two polls, well inside the command's wait for it.
+startModelCard "$work/cut" --stops-answering-at 14000 --access-ns 1000000
 
 guestRoot chipctl.sh
 # tarnwellctl finds the real library from its own folder, as in the build and install trees.
