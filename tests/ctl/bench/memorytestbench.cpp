@@ -117,7 +117,7 @@ void passesOnPlainMemory(benchmark::State &state)
 {
     PlainMemory memory;
     for (auto _ : state) {
-        const TestOutcome outcome = runMemoryTest(
+        TestOutcome outcome = runMemoryTest(
             memory, {0, kWindowBytes - 2}, {}, [] { return false; }, {},
             [](const auto &) { return true; });
         benchmark::DoNotOptimize(outcome.faultCount);
