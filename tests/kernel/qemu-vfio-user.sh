@@ -16,6 +16,8 @@ set -euo pipefail
 dir=$(realpath -m "$1")
 mirror=${DEBIAN_MIRROR:-http://deb.debian.org/debian}
 mkdir -p "$dir"
+# shellcheck source=tests/support/inheritedfds.sh
+source "$(dirname "$0")/../support/inheritedfds.sh"
 
 hasClient() {
     "$@" -device vfio-user-pci,help 2>/dev/null | grep -q '^vfio-user-pci options:'
@@ -53,7 +55,7 @@ if ! current; then
         { echo "SKIP: mmdebstrap not found; install mmdebstrap" >&2; exit 77; }
     started=$EPOCHREALTIME
     rm -rf "$root" "$root.new"
-    mmdebstrap --variant=apt --quiet \
+    withoutInheritedFds mmdebstrap --variant=apt --quiet \
         --aptopt='APT::Install-Recommends "false"' \
         --dpkgopt='path-exclude=/usr/share/doc/*' --dpkgopt='path-exclude=/usr/share/man/*' \
         --dpkgopt='path-exclude=/usr/share/locale/*' \

@@ -80,10 +80,12 @@ multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 # The root is of this machine's own release, whose packages the build linked against.
 # shellcheck source=tests/package/release-archive.sh
 source "$(dirname "$0")/release-archive.sh"
+# shellcheck source=tests/support/inheritedfds.sh
+source "$(dirname "$0")/../support/inheritedfds.sh"
 
 step "mmdebstrap --variant=apt $suite with the two packages (${archive[*]})"
 # Hooks get the new root as $1; "upload" copies a host file into it.
-if ! mmdebstrap --variant=apt --mode=root \
+if ! withoutInheritedFds mmdebstrap --variant=apt --mode=root \
     --hook-dir=/usr/share/mmdebstrap/hooks/file-mirror-automount \
     --include="${debs[0]}" --include="${debs[1]}" \
     --customize-hook='desktop-file-validate "$1"/usr/share/applications/tarnwell.desktop &&
