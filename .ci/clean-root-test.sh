@@ -9,6 +9,8 @@
 # name other mirrors, which the package tests in the root take as well)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=tests/support/inheritedfds.sh
+source tests/support/inheritedfds.sh
 [[ $# -eq 2 ]] || { echo "usage: $0 SUITE ROOTDIR" >&2; exit 2; }
 suite=$1
 root=$(realpath -m "$2")
@@ -39,7 +41,7 @@ trap 'exit 130' INT TERM HUP
 [[ -e $root ]] && removeRoot
 mkdir -p "$(dirname "$root")"
 step "mmdebstrap --variant=apt $suite ($mirror)"
-mmdebstrap --variant=apt --mode=root --include=ca-certificates "$suite" "$root" \
+withoutInheritedFds mmdebstrap --variant=apt --mode=root --include=ca-certificates "$suite" "$root" \
     "deb $mirror $suite main" "deb $mirror $suite-updates main" \
     "deb $security $suite-security main"
 cp /etc/resolv.conf "$root/etc/resolv.conf"

@@ -31,13 +31,16 @@ log=$(realpath "$2")/piuparts.log
 
 # shellcheck source=tests/package/release-archive.sh
 source "$(dirname "$0")/release-archive.sh"
+# shellcheck source=tests/support/inheritedfds.sh
+source "$(dirname "$0")/../support/inheritedfds.sh"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/piuparts.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 # The base piuparts would make with debootstrap, made here from the release's archive, whose
 # sources piuparts keeps.
 echo "=== mmdebstrap --variant=minbase $suite (${archive[*]})"
-mmdebstrap --variant=minbase --mode=root "$suite" "$work/base.tar.gz" "${archive[@]}" \
+withoutInheritedFds mmdebstrap --variant=minbase --mode=root \
+    "$suite" "$work/base.tar.gz" "${archive[@]}" \
     >"$work/mmdebstrap.log" 2>&1 || {
     tail -n 20 "$work/mmdebstrap.log"
     fail "the base root for piuparts failed"
