@@ -1,22 +1,14 @@
 #include "bridgecommands.h"
 
 #include "bridgefiles.h"
-#include "cardport.h"
-#include "cntrlpins.h"
+#include "cardeeprom.h"
 #include "eepromfile.h"
 #include "eepromlines.h"
-#include "eepromtransfer.h"
 
 int runEepromRead(const Invocation &invocation, CardSession &card, Output &output)
 {
-    const BridgePort bridge = openBridgePort(card);
-    if (!bridge.port) {
-        output.reasonOnce(bridge.error);
-        return 1;
-    }
-    CntrlPins pins(*bridge.port);
-    Microwire wire(pins, steadyMilliseconds);
-    const EepromContents contents = readEeprom(wire);
+    CardEeprom eeprom(card);
+    const EepromContents contents = eeprom.read();
     if (!contents.words) {
         output.reasonOnce(contents.error);
         if (contents.absent && !output.json())
@@ -24,7 +16,7 @@ int runEepromRead(const Invocation &invocation, CardSession &card, Output &outpu
         return 1;
     }
     if (!output.json())
-        output.print("EEPROM read through " + registerRegionName(bridge.port->region()) + ", "
+        output.print("EEPROM read through " + registerRegionName(eeprom.port()->region()) + ", "
             + std::to_string(contents.words->size()) + " words:");
     printImage(output, *contents.words, invocation.vendorId, invocation.deviceId);
     if (invocation.file.empty())

@@ -2,7 +2,7 @@
 
 #include "bridgedecode.h"
 #include "bridgeread.h"
-#include "cardport.h"
+#include "cardeeprom.h"
 #include "findings.h"
 #include "registerlines.h"
 
@@ -12,12 +12,12 @@ using namespace plx9052;
 // loads its registers from the EEPROM as at a reset.
 int runEepromReload(CardSession &card, Output &output)
 {
-    const BridgePort bridge = openBridgePort(card);
-    if (!bridge.port) {
-        output.reasonOnce(bridge.error);
+    const CardEeprom eeprom(card);
+    if (!eeprom.port()) {
+        output.reasonOnce(eeprom.unreachable());
         return 1;
     }
-    CardPort &port = *bridge.port;
+    CardPort &port = *eeprom.port();
     constexpr uint32_t kUpper = CNTRL + 2;
     constexpr auto kReloadBit = static_cast<uint16_t>(cntrl::kReload >> 16);
     constexpr auto kReadOnly

@@ -1,10 +1,7 @@
 #include "bridgecommands.h"
 
-#include "bridgefiles.h"
-#include "cardport.h"
-#include "cntrlpins.h"
+#include "cardeeprom.h"
 #include "eepromlines.h"
-#include "eepromtransfer.h"
 #include "numbers.h"
 
 int runEepromVerify(const Invocation &invocation, CardSession &card, Output &output)
@@ -12,14 +9,8 @@ int runEepromVerify(const Invocation &invocation, CardSession &card, Output &out
     const std::optional<EepromWords> image = readImageFile(invocation.file, output);
     if (!image)
         return 2;
-    const BridgePort bridge = openBridgePort(card);
-    if (!bridge.port) {
-        output.reasonOnce(bridge.error);
-        return 1;
-    }
-    CntrlPins pins(*bridge.port);
-    Microwire wire(pins, steadyMilliseconds);
-    const EepromContents contents = readEeprom(wire);
+    CardEeprom eeprom(card);
+    const EepromContents contents = eeprom.read();
     if (!contents.words) {
         output.reasonOnce(contents.error);
         return 1;

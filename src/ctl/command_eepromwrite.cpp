@@ -1,11 +1,9 @@
 #include "bridgecommands.h"
 
 #include "bridgefiles.h"
-#include "cardport.h"
-#include "cntrlpins.h"
+#include "cardeeprom.h"
 #include "eepromfile.h"
 #include "eepromlines.h"
-#include "eepromtransfer.h"
 #include "numbers.h"
 
 #include <cstdio>
@@ -109,16 +107,11 @@ int runEepromWrite(const Invocation &invocation, CardSession &card,
         return kRefused;
     }
 
-    const BridgePort bridge = openBridgePort(card);
-    if (!bridge.port) {
-        output.reasonOnce(bridge.error);
-        return 1;
-    }
-    CntrlPins pins(*bridge.port);
-    Microwire wire(pins, steadyMilliseconds);
-    const EepromContents old = readEeprom(wire);
+    CardEeprom eeprom(card);
+    const EepromContents old = eeprom.read();
     if (!old.words) {
-        output.reasonOnce(old.error + "; nothing written");
+        // Where the registers answer nowhere, the reason says that nothing was reached.
+        output.reasonOnce(eeprom.port() ? old.error + "; nothing written" : old.error);
         return 1;
     }
     const std::vector<int> changing = differingWords(*old.words, *image);
@@ -139,7 +132,7 @@ int runEepromWrite(const Invocation &invocation, CardSession &card,
         return 1;
     }
 
-    const EepromWriteOutcome outcome = writeEeprom(wire, *old.words, *image);
+    const EepromWriteOutcome outcome = eeprom.write(*old.words, *image);
     // The card by its address, which a later start counts the same.
     const std::string named
         = described.address.empty() ? std::string("CARD") : "-s " + described.address;
