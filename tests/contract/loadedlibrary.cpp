@@ -51,3 +51,14 @@ Reason told(bool failed)
 {
     return failed ? Reason::Told : Reason::None;
 }
+
+QByteArray regionBytes(CardApi &cards, int32_t handle)
+{
+    QByteArray bytes;
+    for (int offset = 0; offset < kRegionBytes; offset += 2) {
+        const auto word = static_cast<uint16_t>(cards.PLX9052_ReadWord(handle, kRegion, offset));
+        bytes.append(char(word & 0xFF));
+        bytes.append(char(word >> 8));
+    }
+    return bytes;
+}

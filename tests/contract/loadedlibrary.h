@@ -5,11 +5,15 @@
 // first call as a new program does: the real library over a fixture tree of
 // two PLX cards whose BAR 3 files are regular files, or the simulated one.
 #include "cardapi.h"
+#include "chip.h"
 #include "fixturetree.h"
 #include "vordalibrary.h"
 
+#include <QByteArray>
+#include <QMetaType>
 #include <QTemporaryDir>
 
+#include <array>
 #include <cstdint>
 #include <optional>
 
@@ -17,6 +21,11 @@
 // for a memory or an I/O BAR); its sysfs memory and I/O BARs run only on a
 // kernel's sysfs, in the kernel test.
 enum class Library { FileBackedMemoryBar, FileBackedIoBar, Simulated };
+Q_DECLARE_METATYPE(Library)
+
+// Every library, for the rows of a table.
+inline constexpr std::array<Library, 3> kLibraries {
+    Library::FileBackedMemoryBar, Library::FileBackedIoBar, Library::Simulated};
 
 // For row names.
 const char *libraryName(Library library);
@@ -46,3 +55,10 @@ enum class Reason { None, Told, Empty };
 
 Reason takeReason(CardApi &cards, int32_t handle);
 Reason told(bool failed);
+
+// The region the tests reach: region 3, as every card of ours has it.
+inline constexpr int kRegion = kRegisterRegion;
+inline constexpr int kRegionBytes = kLastOffset + 2;
+
+// The region's bytes as seen through a handle, read word by word.
+QByteArray regionBytes(CardApi &cards, int32_t handle);

@@ -15,36 +15,16 @@
 #include <algorithm>
 #include <climits>
 
-Q_DECLARE_METATYPE(Library)
-
 // How the handle used for an access came to be.
 enum class HandleKind { Open, Closed, ClosedTwice, ZeroAfterClose, NeverGivenAfterClose };
 Q_DECLARE_METATYPE(HandleKind)
 
 namespace {
 
-constexpr int kRegion = kRegisterRegion;
-constexpr int kRegionBytes = kLastOffset + 2;
-
-// Region 3 of a card as seen through a handle, word by word.
-QByteArray regionBytes(CardApi &cards, int32_t handle)
-{
-    QByteArray bytes;
-    for (int offset = 0; offset < kRegionBytes; offset += 2) {
-        const auto word = static_cast<uint16_t>(cards.PLX9052_ReadWord(handle, kRegion, offset));
-        bytes.append(char(word & 0xFF));
-        bytes.append(char(word >> 8));
-    }
-    return bytes;
-}
-
 uint16_t wordAt(const QByteArray &bytes, int offset)
 {
     return static_cast<uint16_t>(uint8_t(bytes[offset]) | uint8_t(bytes[offset + 1]) << 8);
 }
-
-const QList<Library> kLibraries {
-    Library::FileBackedMemoryBar, Library::FileBackedIoBar, Library::Simulated};
 
 } // namespace
 

@@ -15,11 +15,8 @@
 #include <thread>
 #include <vector>
 
-Q_DECLARE_METATYPE(Library)
-
 namespace {
 
-constexpr int kRegion = 3;
 constexpr int kCards = 2;
 constexpr int kRounds = 40;
 // Accesses made before the close starts, and failed ones after it, per round.
@@ -71,8 +68,7 @@ private slots:
 void TestConcurrentCalls::closeBesideAccesses_data()
 {
     QTest::addColumn<Library>("library");
-    for (const Library library :
-        {Library::FileBackedMemoryBar, Library::FileBackedIoBar, Library::Simulated})
+    for (const Library library : kLibraries)
         QTest::newRow(libraryName(library)) << library;
 }
 

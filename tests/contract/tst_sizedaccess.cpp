@@ -8,23 +8,7 @@
 
 #include <climits>
 
-Q_DECLARE_METATYPE(Library)
-
 namespace {
-
-constexpr int kRegion = kRegisterRegion;
-constexpr int kRegionBytes = kLastOffset + 2;
-
-QByteArray regionBytes(CardApi &cards, int32_t handle)
-{
-    QByteArray bytes;
-    for (int offset = 0; offset < kRegionBytes; offset += 2) {
-        const auto word = static_cast<uint16_t>(cards.PLX9052_ReadWord(handle, kRegion, offset));
-        bytes.append(char(word & 0xFF));
-        bytes.append(char(word >> 8));
-    }
-    return bytes;
-}
 
 uint32_t bytesAt(const QByteArray &bytes, int offset, int width)
 {
@@ -39,9 +23,6 @@ QString takenReason(CardApi &cards, int32_t handle)
     const char *reason = cards.PLX9052_TakeError(handle);
     return reason ? QString::fromUtf8(reason) : QString();
 }
-
-const QList<Library> kLibraries {
-    Library::FileBackedMemoryBar, Library::FileBackedIoBar, Library::Simulated};
 
 } // namespace
 

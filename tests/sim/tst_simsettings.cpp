@@ -14,12 +14,6 @@
 #include <filesystem>
 #include <string>
 
-namespace {
-
-constexpr int kRegion = kRegisterRegion;
-
-} // namespace
-
 class TestSimSettings : public QObject
 {
     Q_OBJECT
