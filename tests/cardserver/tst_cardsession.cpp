@@ -84,11 +84,61 @@ void agree(Session &session)
     QVERIFY(!reply.isEmpty());
 }
 
-quint32 eventfdCount(int fd)
+// A session past the version whose interrupt signals an eventfd: what the interrupt tests do to
+// it (INTCSR written, the line unmasked) and the signals counted since the last count.
+class SignalledSession
 {
-    uint64_t count = 0;
-    return ::read(fd, &count, sizeof count) == sizeof count ? quint32(count) : 0;
-}
+public:
+    explicit SignalledSession(bool earlyUnmask = false)
+        : m_session(m_card, earlyUnmask)
+    {
+        m_agreed = !exchange(m_session, request(wire::Version, 0, versionBody())).isEmpty();
+        const int fd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+        if (fd < 0)
+            return;
+        m_observer = Fd(::dup(fd));
+        Message trigger = request(wire::DeviceSetIrqs, 0,
+            Bytes()
+                .u32(20)
+                .u32(wire::irqDataEventfd | wire::irqActionTrigger)
+                .u32(0)
+                .u32(0)
+                .u32(1));
+        trigger.fds.emplace_back(fd);
+        exchange(m_session, std::move(trigger));
+    }
+
+    bool isReady() const { return m_agreed && m_observer.valid(); }
+    Session &session() { return m_session; }
+
+    void writeIntcsr(quint32 value)
+    {
+        exchange(m_session,
+            request(wire::RegionWrite, wire::noReply, Bytes().u64(0x4C).u32(0).u32(4).u32(value)));
+    }
+    void unmask()
+    {
+        exchange(m_session,
+            request(wire::DeviceSetIrqs, 0,
+                Bytes()
+                    .u32(20)
+                    .u32(wire::irqDataNone | wire::irqActionUnmask)
+                    .u32(0)
+                    .u32(0)
+                    .u32(1)));
+    }
+    quint32 signalsSeen()
+    {
+        uint64_t count = 0;
+        return ::read(m_observer.get(), &count, sizeof count) == sizeof count ? quint32(count) : 0;
+    }
+
+private:
+    StandInCard m_card;
+    Session m_session;
+    bool m_agreed = false;
+    Fd m_observer;
+};
 
 } // namespace
 
@@ -292,62 +342,40 @@ void TestCardSession::writesReachTheCard()
 // The stand-in asserts its line while bit 6 of its INTCSR is set.
 void TestCardSession::interruptThroughTheEventfd()
 {
-    StandInCard card;
-    Session session(card);
-    agree(session);
-    const int fd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    QVERIFY(fd >= 0);
-    const int observer = ::dup(fd);
-    Message trigger = request(wire::DeviceSetIrqs, 0,
-        Bytes().u32(20).u32(wire::irqDataEventfd | wire::irqActionTrigger).u32(0).u32(0).u32(1));
-    trigger.fds.emplace_back(fd);
-    exchange(session, std::move(trigger));
+    SignalledSession signalled;
+    QVERIFY(signalled.isReady());
+    Session &session = signalled.session();
     QVERIFY(session.interruptLine().hasTrigger());
-    const auto writeIntcsr = [&](quint32 value) {
-        exchange(session,
-            request(wire::RegionWrite, wire::noReply, Bytes().u64(0x4C).u32(0).u32(4).u32(value)));
-    };
-    const auto unmask = [&] {
-        exchange(session,
-            request(wire::DeviceSetIrqs, 0,
-                Bytes()
-                    .u32(20)
-                    .u32(wire::irqDataNone | wire::irqActionUnmask)
-                    .u32(0)
-                    .u32(0)
-                    .u32(1)));
-    };
 
-    writeIntcsr(0x00);
-    QCOMPARE(eventfdCount(observer), 0u);
-    writeIntcsr(0x40);
-    QCOMPARE(eventfdCount(observer), 1u);
+    signalled.writeIntcsr(0x00);
+    QCOMPARE(signalled.signalsSeen(), 0u);
+    signalled.writeIntcsr(0x40);
+    QCOMPARE(signalled.signalsSeen(), 1u);
     // Masked by the signal: no second one however often the line is seen asserted.
-    writeIntcsr(0x40);
-    QCOMPARE(eventfdCount(observer), 0u);
+    signalled.writeIntcsr(0x40);
+    QCOMPARE(signalled.signalsSeen(), 0u);
     QVERIFY(session.interruptLine().masked());
     // Unmasked while still asserted: signalled again.
-    unmask();
-    QCOMPARE(eventfdCount(observer), 1u);
-    writeIntcsr(0x00);
-    unmask();
-    QCOMPARE(eventfdCount(observer), 0u);
+    signalled.unmask();
+    QCOMPARE(signalled.signalsSeen(), 1u);
+    signalled.writeIntcsr(0x00);
+    signalled.unmask();
+    QCOMPARE(signalled.signalsSeen(), 0u);
     // Masked by the client: the line's rise waits for the unmask.
     exchange(session,
         request(wire::DeviceSetIrqs, 0,
             Bytes().u32(20).u32(wire::irqDataNone | wire::irqActionMask).u32(0).u32(0).u32(1)));
-    writeIntcsr(0x40);
-    QCOMPARE(eventfdCount(observer), 0u);
-    unmask();
-    QCOMPARE(eventfdCount(observer), 1u);
+    signalled.writeIntcsr(0x40);
+    QCOMPARE(signalled.signalsSeen(), 0u);
+    signalled.unmask();
+    QCOMPARE(signalled.signalsSeen(), 1u);
     // Signalling off: the eventfd hears nothing more.
     exchange(session,
         request(wire::DeviceSetIrqs, 0,
             Bytes().u32(20).u32(wire::irqDataNone | wire::irqActionTrigger).u32(0).u32(0).u32(0)));
     QVERIFY(!session.interruptLine().hasTrigger());
-    unmask();
-    QCOMPARE(eventfdCount(observer), 0u);
-    ::close(observer);
+    signalled.unmask();
+    QCOMPARE(signalled.signalsSeen(), 0u);
 }
 
 void TestCardSession::unmaskAfterTheClear_data()
@@ -364,43 +392,20 @@ void TestCardSession::unmaskAfterTheClear()
 {
     QFETCH(bool, earlyUnmask);
     QFETCH(quint32, afterClear);
-    StandInCard card;
-    Session session(card, earlyUnmask);
-    agree(session);
-    const int fd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    QVERIFY(fd >= 0);
-    const int observer = ::dup(fd);
-    Message trigger = request(wire::DeviceSetIrqs, 0,
-        Bytes().u32(20).u32(wire::irqDataEventfd | wire::irqActionTrigger).u32(0).u32(0).u32(1));
-    trigger.fds.emplace_back(fd);
-    exchange(session, std::move(trigger));
-    const auto writeIntcsr = [&](quint32 value) {
-        exchange(session,
-            request(wire::RegionWrite, wire::noReply, Bytes().u64(0x4C).u32(0).u32(4).u32(value)));
-    };
-    const auto unmask = [&] {
-        exchange(session,
-            request(wire::DeviceSetIrqs, 0,
-                Bytes()
-                    .u32(20)
-                    .u32(wire::irqDataNone | wire::irqActionUnmask)
-                    .u32(0)
-                    .u32(0)
-                    .u32(1)));
-    };
+    SignalledSession signalled(earlyUnmask);
+    QVERIFY(signalled.isReady());
 
-    writeIntcsr(0x40);
-    QCOMPARE(eventfdCount(observer), 1u);
-    writeIntcsr(0x00);
-    unmask();
-    QCOMPARE(eventfdCount(observer), afterClear);
-    unmask();
-    QCOMPARE(eventfdCount(observer), 0u);
+    signalled.writeIntcsr(0x40);
+    QCOMPARE(signalled.signalsSeen(), 1u);
+    signalled.writeIntcsr(0x00);
+    signalled.unmask();
+    QCOMPARE(signalled.signalsSeen(), afterClear);
+    signalled.unmask();
+    QCOMPARE(signalled.signalsSeen(), 0u);
     // A write with the line already low leaves nothing stale.
-    writeIntcsr(0x00);
-    unmask();
-    QCOMPARE(eventfdCount(observer), 0u);
-    ::close(observer);
+    signalled.writeIntcsr(0x00);
+    signalled.unmask();
+    QCOMPARE(signalled.signalsSeen(), 0u);
 }
 
 void TestCardSession::reset()
