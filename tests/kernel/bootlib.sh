@@ -5,6 +5,7 @@
 #   guestRoot STEPS PROGRAM...     the guest's root: guest/init.sh starts it, guest/STEPS is what
 #                                  the boot does, the programs run in it
 #   guestSettings NAME=VALUE...    what the steps read of the host
+#   addBroker BROKER               the card broker where the package installs it
 #   packGuestRoot                  the root as the initramfs
 #   boot NAME [options] QEMU-ARGUMENT...   one QEMU run, its devices on the command line
 #   judge NAME VERDICTS            the guest ran to its end and its programs said VERDICTS
@@ -115,6 +116,14 @@ guestSettings() {
         [[ $setting == [a-zA-Z]*=* && $setting != *\'* ]] || fail "not a guest setting: $setting"
         printf "%s='%s'\n" "${setting%%=*}" "${setting#*=}" >>"$root/settings.sh"
     done
+}
+
+# addBroker BROKER: the built tarnwell-broker in the guest's root under its installed name, with
+# its libraries, for the guest's startBroker.
+addBroker() {
+    mkdir -p "$root/usr/libexec/tarnwell"
+    cp "$1" "$root/usr/libexec/tarnwell/tarnwell-broker"
+    copyLibraries "$1"
 }
 
 # addUdev: sets udevadm and puts it in the guest's root (it is systemd-udevd by that name) with

@@ -29,7 +29,8 @@ startWork amdiommutest
 
 cardVendor=0x1498
 cardDevice=0x30c8
-guestRoot amd-iommu.sh "$(realpath "$1")" "$(realpath "$2")"
+guestRoot amd-iommu.sh "$(realpath "$1")"
+addBroker "$2"
 addUdev
 copyModules vfio_iommu_type1 vfio-pci
 guestSettings card=0000:01:01.0 other=0000:01:02.0 "cardVendor=$cardVendor" "cardDevice=$cardDevice"

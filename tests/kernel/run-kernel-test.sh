@@ -35,7 +35,8 @@ startWork kerneltest
 trap 'stopModelCards; rm -rf "$work"' EXIT
 
 carrier=/sys/bus/pci/devices/0000:00:06.0
-guestRoot kernel.sh "$(realpath "$1")" "$(realpath "$2")" "$(realpath "$3")"
+guestRoot kernel.sh "$(realpath "$1")" "$(realpath "$2")"
+addBroker "$3"
 # The hot-plug slot's card before and after the host replaces it.
 hotMacOld=02:11:00:0a:0b:0c
 hotMacNew=52:54:00:fe:dc:ba

@@ -43,7 +43,8 @@ cardB=0000:02:01.0
 other=0000:02:02.0
 cards="$cardsA $cardB"
 
-guestRoot udev.sh "$(realpath "$1")" "$(realpath "$2")"
+guestRoot udev.sh "$(realpath "$1")"
+addBroker "$2"
 addUdev
 copyModules vfio_iommu_type1 vfio-pci
 # The postinst, with Debian's /bin/sh to run it (busybox's shell would run its own dpkg, which

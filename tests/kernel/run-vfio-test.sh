@@ -23,7 +23,8 @@ findBootTools
 findQboot
 startWork vfiotest
 
-guestRoot vfio.sh "$(realpath "$1")" "$(realpath "$2")" "$(realpath "$3")"
+guestRoot vfio.sh "$(realpath "$1")" "$(realpath "$2")"
+addBroker "$3"
 addUdev
 copyModules vfio_iommu_type1 vfio-pci
 packGuestRoot

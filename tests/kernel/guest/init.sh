@@ -58,10 +58,12 @@ standIns() {
     done
 }
 
-# startBroker: the card broker as built for the stand-in cards, run as root in the background as
-# systemd would start it, its lines in /run/broker.log; returns once it listens.
+# The card broker where the package installs it (the host's addBroker puts it there).
+broker=/usr/libexec/tarnwell/tarnwell-broker
+# startBroker: the card broker, run as root in the background as systemd would start it, its lines
+# in /run/broker.log; returns once it listens.
 startBroker() {
-    /standinbroker --group "$cardGroup" 2>/run/broker.log &
+    $broker --group "$cardGroup" 2>/run/broker.log &
     for try in $(seq 100); do
         [ -S /run/tarnwell-broker.socket ] && return
         sleep 0.1
@@ -72,7 +74,7 @@ startBroker() {
 # card (or, with gone, holds none).
 untilSession() {
     for try in $(seq 100); do
-        if /standinbroker --sessions | grep -q "^$1 "; then
+        if $broker --sessions | grep -q "^$1 "; then
             [ "$2" != gone ] && return
         elif [ "$2" = gone ]; then
             return

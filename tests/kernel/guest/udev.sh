@@ -145,6 +145,6 @@ esac
 for card in $cards; do bind "$card" ""; done
 settle
 files unbound
-kill "$(pidof standinbroker)"
+kill "$(pidof tarnwell-broker)"
 sed 's/^/GUEST BROKER /' /run/broker.log
 udevadm control --exit
