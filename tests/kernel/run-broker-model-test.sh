@@ -27,10 +27,7 @@ files=0000:00:04.0
 startModelCard "$work/bound"
 startModelCard "$work/files"
 guestRoot brokermodel.sh "$(realpath "$1")"
-# The broker under its installed name, as systemd starts it.
-mkdir -p "$root/usr/libexec/tarnwell"
-cp "$2" "$root/usr/libexec/tarnwell/tarnwell-broker"
-copyLibraries "$2"
+addBroker "$2"
 copyModules vfio_iommu_type1 vfio-pci
 guestSettings "bound=$bound" "files=$files"
 packGuestRoot

@@ -1,9 +1,12 @@
 #!/bin/bash
 # Boots a Debian kernel under QEMU with an Intel IOMMU, the real systemd-udevd with no rule of ours
-# (the package has none) and the card broker, and changes the machine under them. Behind one
-# PCIe-to-PCI bridge sit two stand-in cards (an IOMMU group of the bridge and the cards); behind
-# another a card and an rtl8139, which is no card. The guest:
-# - a member of the card group reaches the three cards through the broker; a user outside it none;
+# (the package has none) and the card broker as installed, and changes the machine under them. The
+# cards are model PLX 9052s under their own IDs, 10B5:9050, each a cardserver process through
+# QEMU's vfio-user-pci client (modelcards.sh). Behind one PCIe-to-PCI bridge sit two cards (an
+# IOMMU group of the bridge and the cards); behind another a card and an rtl8139, which is no card.
+# The guest:
+# - a member of the card group reaches the three cards through the broker and writes and reads
+#   back region 3 (the local space's RAM) of each; a user outside it none;
 # - removes the first card and rescans it: the fresh card, its decoding off, works for a member at
 #   the first open, the broker turning decoding on; while the member holds it a second session is
 #   refused with the holder named; the holder killed, the broker gives decoding back;
@@ -15,29 +18,29 @@
 #   the card through VFIO, rescans it back and binds it to vfio-pci: no descriptor the member holds
 #   reaches it, the group node stays closed, a new request is refused;
 # and lists the files of the cards' sysfs folders and of /dev/vfio at every step: none changes mode
-# or owner, at any event. A second boot beside it upgrades from the previous package: its udev
-# rules (tests/package/previous/) give the group the cards' files and a group node, dpkg removes
-# them, the package's postinst runs over the old version: nothing stays given, also after the
-# events that an install triggers.
+# or owner, at any event. A second boot beside it, on the same machine, upgrades from the previous
+# package: its udev rules (tests/package/previous/) give the group the cards' files and a group
+# node, dpkg removes them, the package's postinst runs over the old version: nothing stays given,
+# also after the events that an install triggers.
 #
-# QEMU emulates no 10B5:9050 device. Its nearest is the TEWS TPCI200 (1498:30C8), a board built on
-# the PLX PCI 9030, the 9052's successor, with an IP-OCTAL module whose ID PROM shows in region 3.
-# The broker runs as built but for those IDs (standinbroker.cpp).
-#
-# Usage: run-udev-test.sh UDEVGUEST STANDINBROKER POSTINST PREVIOUSRULES...
-# Exits 0 on pass, 1 on failure, 77 when QEMU, the kernel, its VFIO modules, busybox or udev is
-# missing. KERNEL, QEMU, BUSYBOX and UDEVADM override where those are looked for.
+# Usage: run-udev-test.sh UDEVGUEST BROKER POSTINST PREVIOUSRULES...
+# Exits 0 on pass, 1 on failure, 77 when QEMU with vfio-user-pci, the card server, the kernel, its
+# VFIO modules, busybox or udev is missing. KERNEL, BUSYBOX and UDEVADM override where those are
+# looked for; TARNWELL_VFIO_USER_QEMU and TARNWELL_CARD_SERVER name the QEMU and the server
+# (modelcards.sh).
 set -euo pipefail
 # shellcheck source=tests/kernel/bootlib.sh
 source "$(dirname "$0")/bootlib.sh"
+# shellcheck source=tests/kernel/modelcards.sh
+source "$(dirname "$0")/modelcards.sh"
 
 [[ $# -ge 4 && -x $1 && -x $2 && -r $3 ]] ||
-    fail "usage: $0 UDEVGUEST STANDINBROKER POSTINST PREVIOUSRULES..."
+    fail "usage: $0 UDEVGUEST BROKER POSTINST PREVIOUSRULES..."
 findBootTools
+findModelTools
 startWork udevtest
+trap 'stopModelCards; rm -rf "$work"' EXIT
 
-cardVendor=0x1498
-cardDevice=0x30c8
 cardsA="0000:01:01.0 0000:01:02.0"
 cardB=0000:02:01.0
 other=0000:02:02.0
@@ -49,8 +52,8 @@ addUdev
 copyModules vfio_iommu_type1 vfio-pci
 # The postinst, with Debian's /bin/sh to run it (busybox's shell would run its own dpkg, which
 # compares no versions) and what it calls that busybox lacks, in /usr/local/bin, which the guest
-# puts first on its PATH; the previous rules for the stand-ins' IDs, and util-linux's flock, which
-# their VFIO rule takes a lock with.
+# puts first on its PATH; the previous rules, and util-linux's flock, which their VFIO rule takes a
+# lock with.
 cp "$3" "$root/postinst"
 mkdir -p "$root/usr/local/bin"
 for tool in dash dpkg getent flock; do
@@ -60,33 +63,40 @@ for tool in dash dpkg getent flock; do
 done
 ln -sf /usr/local/bin/flock "$root/usr/bin/flock"
 mkdir -p "$root/previous"
-for rule in "${@:4}"; do
-    sed -e "s/0x10b5:0x9050/$cardVendor:$cardDevice/" -e "s/\"0x10b5\"/\"$cardVendor\"/" \
-        -e "s/\"0x9050\"/\"$cardDevice\"/" "$rule" >"$root/previous/${rule##*/}"
-    (($(diff "$rule" "$root/previous/${rule##*/}" | grep -c '^>') > 0)) ||
-        fail "$rule names no 10b5:9050 to point at the stand-ins"
-done
+cp "${@:4}" "$root/previous/"
 guestSettings "cards=$cards" "cardsA=$cardsA" "cardB=$cardB" "other=$other" \
-    "cardVendor=$cardVendor" "cardDevice=$cardDevice"
+    cardVendor=0x10b5 cardDevice=0x9050
 packGuestRoot
 
+# machine NAME: the boot's three model cards, each on a card server of its own, and the rtl8139. The
+# rtl8139 stays an emulated device: what joins a card's group must be a device that is no card,
+# which a model card cannot be.
 machine() {
+    # shellcheck disable=SC2046 # the devices' words
     boot "$1" --append intel_iommu=on -M q35,kernel-irqchip=split \
-        -device intel-iommu,intremap=on \
-        -device pcie-pci-bridge,id=bridgeA,addr=06 \
-        -device tpci200,id=card1,bus=bridgeA,addr=1 -device ipoctal232,bus=card1.0 \
-        -device tpci200,id=card2,bus=bridgeA,addr=2 -device ipoctal232,bus=card2.0 \
-        -device pcie-pci-bridge,id=bridgeB,addr=07 \
-        -device tpci200,id=card3,bus=bridgeB,addr=1 -device ipoctal232,bus=card3.0 \
-        -device rtl8139,bus=bridgeB,addr=2
+        -device intel-iommu,intremap=on,caching-mode=on \
+        -device pcie-pci-bridge,id=bridgeA,addr=0x06 \
+        $(modelCardDevice "$work/$1-1" bus=bridgeA addr=0x01) \
+        $(modelCardDevice "$work/$1-2" bus=bridgeA addr=0x02) \
+        -device pcie-pci-bridge,id=bridgeB,addr=0x07 \
+        $(modelCardDevice "$work/$1-3" bus=bridgeB addr=0x01) \
+        -device rtl8139,bus=bridgeB,addr=0x02
 }
+for name in udev upgrade; do
+    for card in 1 2 3; do startModelCard "$work/$name-$card"; done
+done
 machine udev &
+boots=($!)
 machine upgrade &
-wait
+boots+=($!)
+# Not a bare wait: the card servers are this shell's children too.
+wait "${boots[@]}"
 judge udev "" '^GUEST FILE '
 judge upgrade ""
 console=$(console udev)
 firstA=${cardsA%% *}
+check "every card server ended by itself, status 0, when its QEMU went" waitModelCards
+((${#modelCardFailures[@]} == 0)) || printf '%s\n' "${modelCardFailures[@]}"
 
 # Every file of the cards' folders and every VFIO group node is root's at every step, each with the
 # one mode it had at its first listing; the container node /dev/vfio/vfio is open to all, as the
@@ -107,8 +117,8 @@ check "nothing in the cards' sysfs folders or in /dev/vfio changes owner or mode
     filesUntouched
 
 step() { check "$1: $3" seen udev "UDEVTEST SEEN $1 $2"; }
-step added "cards member: 3 of 3 read and written; outsider: 0 opened" \
-    "a member reaches the three cards through the broker, a user outside the card group none"
+step added "words member: 3 of 3 written and read back; outsider: 0 opened" \
+    "a member reaches the three cards through the broker and keeps words in their RAM, a user outside the card group none"
 check "rescanned: the fresh card's decoding is off" seen udev "GUEST DECODING rescanned $firstA bits=0 enable=0"
 check "rescanned: the member's first open works" grep -q "^UDEVTEST HELD rescanned pid [0-9]*: opened" "$console"
 check "rescanned: the broker turned decoding on for the session" \
@@ -117,7 +127,7 @@ check "second-session: refused while the card is held, the holder named" \
     grep -Eq "^UDEVTEST SEEN second-session refused: libvorda: $firstA: .*in use.*(pid|process) [0-9]+" "$console"
 check "killed: the holder killed, the broker gave the card's decoding back" \
     seen udev "GUEST DECODING killed $firstA bits=0 enable=0"
-step bound-a "cards member: 3 of 3 read and written; outsider: 0 opened" \
+step bound-a "words member: 3 of 3 written and read back; outsider: 0 opened" \
     "two cards behind a bridge bound to vfio-pci: a member reaches them through VFIO, the third through its resource file"
 check "driver: a card that a driver holds (vfio-pci) is refused by its resource file, no descriptor given" \
     grep -q "^UDEVTEST SEEN driver answer: refused is held by the driver vfio-pci, .*; no descriptor$" "$console"
@@ -125,7 +135,7 @@ check "nic-in-group: a card whose group holds a network card is refused, the dev
     grep -q "^UDEVTEST SEEN nic-in-group refused: libvorda: $cardB: shares IOMMU group [0-9]* with $other (10ec:8139, vfio-pci), which is not a card" "$console"
 if [[ ${KERNEL##*/vmlinuz-} != 6.1.* ]]; then
     check "nic-joins: the network card rescanned into the held card's group reaches nothing of the member's" \
-        grep -Eq "^UDEVTEST SEEN nic-joins holder: group node refused; 0 of [0-9]+ descriptors reach $other; card read$" "$console"
+        grep -Eq "^UDEVTEST SEEN nic-joins holder: group node refused; 0 of [0-9]+ descriptors reach $other; card kept words$" "$console"
     check "nic-joined: a new request for the card is refused" \
         grep -q "^UDEVTEST SEEN nic-joined refused: libvorda: $cardB: shares IOMMU group" "$console"
 fi

@@ -1,17 +1,12 @@
 // Runs inside the emulated machine, after udev has handled the events of a step and with the card
 // broker running: what a member of the card group reaches through the real card library (which
 // asks the broker for what it cannot open itself), and what a user outside the group reaches, each
-// in a process of its own. One line tells it, for the driver script to compare with what the step
-// must give.
-//
-//   udevguest cards STEP VENDOR DEVICE GROUPNAME
-// The member opens every card counted, reads region 3 (the ID PROM) and writes it (a register
-// written and read back); the outsider opens what it can.
-//   UDEVTEST SEEN STEP cards member: 3 of 3 read and written; outsider: 0 opened
+// in a process of its own, on model PLX 9052 cards, whose region 3 is RAM. One line tells it, for
+// the driver script to compare with what the step must give.
 //
 //   udevguest words STEP VENDOR DEVICE GROUPNAME
-// As cards, for model PLX 9052 cards, whose region 3 is RAM: the member writes two words there
-// and reads them back.
+// The member opens every card counted, writes two words of region 3 and reads them back; the
+// outsider opens what it can.
 //   UDEVTEST SEEN STEP words member: 2 of 2 written and read back; outsider: 0 opened
 //
 //   udevguest refused STEP VENDOR DEVICE GROUPNAME INDEX
@@ -19,19 +14,20 @@
 //   UDEVTEST SEEN STEP refused: libvorda: 0000:02:01.0: shares IOMMU group 5 with ...
 //
 //   udevguest hold STEP VENDOR DEVICE GROUPNAME INDEX FIFO [OTHER]
-// The member opens card INDEX and reads its ID PROM, says so, and holds it until a line comes on
-// FIFO; then, with OTHER (a PCI address in the card's IOMMU group), tries every way its
-// descriptors could reach OTHER: the group node, and the request for OTHER's device on each
-// descriptor it holds; and reads the card again.
+// The member opens card INDEX and keeps two words in its region 3, says so, and holds it until a
+// line comes on FIFO; then, with OTHER (a PCI address in the card's IOMMU group), tries every way
+// its descriptors could reach OTHER: the group node, and the request for OTHER's device on each
+// descriptor it holds; and keeps two words in the card again.
 //   UDEVTEST HELD STEP pid 123: opened
-//   UDEVTEST SEEN STEP holder: group node refused; 0 of 4 descriptors reach 0000:02:02.0; card read
+//   UDEVTEST SEEN STEP holder: group node refused; 0 of 4 descriptors reach 0000:02:02.0; card kept
+//   words
 //
 //   udevguest ask STEP GROUPNAME ADDRESS METHOD
 // The member asks the broker itself for the device ADDRESS by METHOD (resource or vfio), as the
 // library would, and the line gives the broker's answer and whether a descriptor came with it.
 //   UDEVTEST SEEN STEP answer: refused is held by the driver vfio-pci, ...; no descriptor
 //
-// VENDOR and DEVICE are the IDs (hexadecimal) of the emulated cards, GROUPNAME the card group.
+// VENDOR and DEVICE are the cards' IDs (hexadecimal), GROUPNAME the card group.
 
 #include "asuser.h"
 #include "guestcheck.h"
@@ -55,30 +51,18 @@
 
 namespace {
 
-// The child's exit code: how many cards were opened, and, when asked, also read and written.
-int workCards(int32_t vendor, int32_t device, bool readAndWrite)
+// Region 3 (the local space's RAM) keeps two words written to it, each of its own to the card.
+bool wordsKept(const Card &card, int32_t index)
 {
-    const int32_t count = PLX9052_CountCards(vendor, device);
-    int worked = 0;
-    for (int32_t index = 0; index < count; ++index) {
-        const Card card(vendor, device, index);
-        if (!card.isOpen())
-            continue;
-        if (!readAndWrite) {
-            ++worked;
-        } else if (!carrierIdentityRead(card)) {
-            std::fprintf(stderr, "card %d: region 3 does not read the ID PROM\n", index);
-        } else if (!carrierRegisterWrittenBack(card)) {
-            std::fprintf(
-                stderr, "card %d: a register written in region 3 does not read back\n", index);
-        } else {
-            ++worked;
-        }
-    }
-    return worked;
+    constexpr int32_t region = 3;
+    const auto first = static_cast<uint16_t>(0x5AA5 ^ index);
+    const auto second = static_cast<uint16_t>(0xC33C ^ index);
+    card.write(region, 0x10, first);
+    card.write(region, 0x12, second);
+    return card.read(region, 0x10) == first && card.read(region, 0x12) == second;
 }
 
-// The child's exit code: how many cards were opened, and, when asked, also written and read back.
+// The child's exit code: how many cards were opened, and, when asked, also kept the words written.
 int workRam(int32_t vendor, int32_t device, bool write)
 {
     const int32_t count = PLX9052_CountCards(vendor, device);
@@ -87,15 +71,9 @@ int workRam(int32_t vendor, int32_t device, bool write)
         const Card card(vendor, device, index);
         if (!card.isOpen())
             continue;
-        if (!write) {
+        if (!write)
             ++worked;
-            continue;
-        }
-        const auto first = static_cast<uint16_t>(0x5AA5 ^ index);
-        const auto second = static_cast<uint16_t>(0xC33C ^ index);
-        card.write(carrierRegion, 0x10, first);
-        card.write(carrierRegion, 0x12, second);
-        if (card.read(carrierRegion, 0x10) == first && card.read(carrierRegion, 0x12) == second)
+        else if (wordsKept(card, index))
             ++worked;
         else
             std::fprintf(stderr, "card %d: region 3 does not keep the words written\n", index);
@@ -162,7 +140,7 @@ int holdCard(const std::string &step, int32_t vendor, int32_t device, int32_t in
 {
     PLX9052_CountCards(vendor, device);
     const Card card(vendor, device, index);
-    const bool read = card.isOpen() && carrierIdentityRead(card);
+    const bool read = card.isOpen() && wordsKept(card, index);
     std::printf("UDEVTEST HELD %s pid %d: %s\n", step.c_str(), static_cast<int>(getpid()),
         read ? "opened" : "not opened");
     std::fflush(stdout);
@@ -185,7 +163,7 @@ int holdCard(const std::string &step, int32_t vendor, int32_t device, int32_t in
     const int reaching = descriptorsReaching(other, held);
     std::printf("UDEVTEST SEEN %s holder: group node %s; %d of %d descriptors reach %s; card %s\n",
         step.c_str(), nodeRefused ? "refused" : "opened", reaching, held, other.c_str(),
-        carrierIdentityRead(card) ? "read" : "not read");
+        wordsKept(card, index) ? "kept words" : "lost words");
     return EXIT_SUCCESS;
 }
 
@@ -236,23 +214,6 @@ int32_t hexArgument(const char *text)
 int main(int argc, char *argv[])
 {
     const std::string command = argc > 1 ? argv[1] : "";
-    if (command == "cards" && argc == 6) {
-        const std::string step = argv[2];
-        const int32_t vendor = hexArgument(argv[3]);
-        const int32_t device = hexArgument(argv[4]);
-        const std::vector<gid_t> member = membersGroups(argv[5]);
-        const UserRun memberRun
-            = runAsUser(nobody, nobody, member, [=] { return workCards(vendor, device, true); });
-        showSaid(step, "member", memberRun);
-        const UserRun outsiderRun
-            = runAsUser(nobody, nobody, {}, [=] { return workCards(vendor, device, false); });
-        showSaid(step, "outsider", outsiderRun);
-        std::printf(
-            "UDEVTEST SEEN %s cards member: %d of %d read and written; outsider: %d opened\n",
-            step.c_str(), memberRun.exited ? memberRun.exitCode : -1,
-            PLX9052_CountCards(vendor, device), outsiderRun.exited ? outsiderRun.exitCode : -1);
-        return EXIT_SUCCESS;
-    }
     if (command == "words" && argc == 6) {
         const std::string step = argv[2];
         const int32_t vendor = hexArgument(argv[3]);
@@ -312,7 +273,7 @@ int main(int argc, char *argv[])
         showSaid(step, "member", run);
         return EXIT_SUCCESS;
     }
-    std::printf("UDEVTEST FAIL: usage: udevguest cards|words STEP VENDOR DEVICE GROUPNAME | "
+    std::printf("UDEVTEST FAIL: usage: udevguest words STEP VENDOR DEVICE GROUPNAME | "
                 "udevguest refused STEP VENDOR DEVICE GROUPNAME INDEX | "
                 "udevguest hold STEP VENDOR DEVICE GROUPNAME INDEX FIFO [OTHER] | "
                 "udevguest ask STEP GROUPNAME ADDRESS METHOD\n");

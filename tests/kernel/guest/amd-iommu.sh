@@ -1,6 +1,6 @@
 # run-amd-iommu-test.sh's boot. Settings: card and other (behind one bridge), cardVendor,
 # cardDevice.
-cards() { /udevguest cards "$1" "$cardVendor" "$cardDevice" "$cardGroup"; }
+cards() { /udevguest words "$1" "$cardVendor" "$cardDevice" "$cardGroup"; }
 say "IOMMU $(ls /sys/class/iommu | xargs)"
 startUdev
 loadModules

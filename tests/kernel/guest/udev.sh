@@ -21,7 +21,7 @@ index() {
         number=$((number + 1))
     done
 }
-cards() { /udevguest cards "$1" "$cardVendor" "$cardDevice" "$cardGroup"; }
+cards() { /udevguest words "$1" "$cardVendor" "$cardDevice" "$cardGroup"; }
 refused() { /udevguest refused "$1" "$cardVendor" "$cardDevice" "$cardGroup" "$(index "$2")"; }
 ask() { /udevguest ask "$1" "$cardGroup" "$2" "$3"; }
 # decoding STEP ADDRESS: the card's command register's decoding bits (I/O 1, memory 2) and
@@ -80,9 +80,9 @@ files added
 
 # A rescanned card, decoding off: the first open of a member works; a second session is refused
 # while it is held, naming the holder; killed, its session ends and decoding goes back off.
-# QEMU's card comes back from the rescan decoding, as firmware set it; its command register is
-# cleared through config space, as a card is found after a reset or on a machine whose firmware
-# leaves it off.
+# The card comes back from the rescan decoding, as firmware set it; its command register is cleared
+# through config space, as a card is found after a reset or on a machine whose firmware leaves it
+# off.
 echo 1 >"$devices/$firstA/remove"
 settle
 echo 1 >/sys/bus/pci/rescan
