@@ -2,6 +2,7 @@
 
 #include "brokerrequest.h"
 #include "cardchecks.h"
+#include "sessionlock.h"
 
 #include <cstdio>
 #include <grp.h>
@@ -48,7 +49,8 @@ std::vector<std::string> Broker::sessionLines() const
     return lines;
 }
 
-BrokerAnswer Broker::answer(int connection, const Peer &peer, std::string_view packet)
+BrokerAnswer Broker::answer(
+    int connection, const Peer &peer, std::string_view packet, FileDescriptor carried)
 {
     if (m_sessions.contains(connection))
         return refused("this connection holds a session already; one card a connection");
@@ -71,10 +73,11 @@ BrokerAnswer Broker::answer(int connection, const Peer &peer, std::string_view p
             text += line + "\n";
         return {std::move(text), {}, false};
     }
-    return open(connection, peer, *parsed.request);
+    return open(connection, peer, *parsed.request, std::move(carried));
 }
 
-BrokerAnswer Broker::open(int connection, const Peer &peer, const BrokerRequest &request)
+BrokerAnswer Broker::open(
+    int connection, const Peer &peer, const BrokerRequest &request, FileDescriptor lock)
 {
     for (const auto &[held, session] : m_sessions)
         if (session.address == request.address)
@@ -83,6 +86,8 @@ BrokerAnswer Broker::open(int connection, const Peer &peer, const BrokerRequest 
     const std::filesystem::path deviceFolder = m_settings.devices / request.address;
     if (std::string refusal = deviceRefusal(deviceFolder, request.method, m_settings.cards);
         !refusal.empty())
+        return refused(refusal);
+    if (std::string refusal = sessionLockRefusal(deviceFolder, lock); !refusal.empty())
         return refused(refusal);
     GrantResult granted = grantCard(deviceFolder, request.method, m_settings.vfio);
     if (!granted.grant)
@@ -94,8 +99,8 @@ BrokerAnswer Broker::open(int connection, const Peer &peer, const BrokerRequest 
         return refused(refusal);
 
     BrokerAnswer answer {"ok\n", std::move(granted.grant->handed), true};
-    Session session {
-        request.address, request.method, peer, peer.command(), std::move(*granted.grant)};
+    Session session {request.address, request.method, peer, peer.command(), std::move(lock),
+        std::move(*granted.grant)};
     log("handed " + session.address + " (" + std::string(methodWord(session.method)) + ") to "
         + holderText(session));
     m_sessions.emplace(connection, std::move(session));

@@ -39,8 +39,10 @@ class Broker
 public:
     explicit Broker(BrokerSettings settings);
 
-    // The answer to packet, received on connection from peer.
-    BrokerAnswer answer(int connection, const Peer &peer, std::string_view packet);
+    // The answer to packet, received on connection from peer with the
+    // descriptor it carried (for an open, the member's lock on the card).
+    BrokerAnswer answer(
+        int connection, const Peer &peer, std::string_view packet, FileDescriptor carried);
     // The connection has closed; its session, if it had one, ends.
     void end(int connection);
 
@@ -54,10 +56,13 @@ private:
         BrokerRequest::Method method;
         Peer peer;
         std::string command;
+        // Declared before the grant, so that the card is given back before its lock goes.
+        FileDescriptor lock;
         CardGrant grant;
     };
 
-    BrokerAnswer open(int connection, const Peer &peer, const BrokerRequest &request);
+    BrokerAnswer open(
+        int connection, const Peer &peer, const BrokerRequest &request, FileDescriptor lock);
     std::string holderText(const Session &session) const;
 
     BrokerSettings m_settings;

@@ -69,7 +69,7 @@ bool serveOne(Broker &broker, Connection &connection)
         ? BrokerAnswer {"refused the request is longer than "
                 + std::to_string(kBrokerRequestLimit - 1) + " bytes\n",
             {}, false}
-        : broker.answer(connection.socket.get(), connection.peer, packet);
+        : broker.answer(connection.socket.get(), connection.peer, packet, std::move(sent));
     const int sendError = sendPacket(
         connection.socket.get(), answer.text, answer.descriptor ? answer.descriptor.get() : -1);
     if (sendError != 0 || !answer.holdsSession)

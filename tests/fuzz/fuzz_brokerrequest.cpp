@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
     // A member on a machine without the devices: every answer is a refusal
     // or the empty list of sessions, and none carries a descriptor.
     static Broker broker(BrokerSettings {"/nonexistent/devices", "/nonexistent/vfio", "root"});
-    const BrokerAnswer answer = broker.answer(3, Peer {1, 4711, 4711, {0}}, packet);
+    const BrokerAnswer answer = broker.answer(3, Peer {1, 4711, 4711, {0}}, packet, {});
     check(!answer.descriptor && !answer.holdsSession);
     const bool oneLineRefusal
         = answer.text.starts_with("refused ") && answer.text.find('\n') == answer.text.size() - 1;

@@ -40,11 +40,16 @@ std::string holderText(DeviceIdentity::Key key)
 
 } // namespace
 
+std::shared_ptr<CardLock> CardLock::held(DeviceIdentity::Key key)
+{
+    return heldCards().find(key);
+}
+
 std::shared_ptr<CardLock> CardLock::take(const std::string &device,
     const std::filesystem::path &configFile, DeviceIdentity::Key key, std::string &reason)
 {
-    if (std::shared_ptr<CardLock> held = heldCards().find(key))
-        return held;
+    if (std::shared_ptr<CardLock> lock = held(key))
+        return lock;
     int error = 0;
     FileDescriptor file = openDeviceFile(configFile, O_RDONLY, error);
     if (!file) {

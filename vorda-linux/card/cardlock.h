@@ -25,9 +25,16 @@ public:
     static std::shared_ptr<CardLock> take(const std::string &device,
         const std::filesystem::path &configFile, DeviceIdentity::Key key, std::string &reason);
 
+    // The lock this process holds on the card with key, if any.
+    static std::shared_ptr<CardLock> held(DeviceIdentity::Key key);
+
     explicit CardLock(FileDescriptor file)
         : m_file(std::move(file))
     { }
+
+    // The locked open file, which the card broker is sent so that it holds
+    // the lock for as long as its session gives the card back.
+    int descriptor() const { return m_file.get(); }
 
 private:
     FileDescriptor m_file;

@@ -1,6 +1,7 @@
 #include "brokeredaccess.h"
 
 #include "brokerpackets.h"
+#include "cardlock.h"
 #include "report.h"
 #include "resourcebar.h"
 #include "resourcetable.h"
@@ -107,7 +108,8 @@ BrokeredOpen vfioCard(std::shared_ptr<BrokerSession> session)
 }
 
 // The broker's answer to a request for the card: the session, or why not.
-BrokeredOpen askForSession(const std::filesystem::path &deviceFolder, BrokerRequest::Method method,
+BrokeredOpen askForSession(const std::filesystem::path &deviceFolder,
+    const DeviceIdentity &identity, BrokerRequest::Method method,
     const std::filesystem::path &socket, std::shared_ptr<BrokerSession> &session)
 {
     const std::string device = deviceFolder.filename().string();
@@ -119,8 +121,13 @@ BrokeredOpen askForSession(const std::filesystem::path &deviceFolder, BrokerRequ
         return {nullptr, !absent,
             "cannot reach the card broker at " + socket.native() + ": " + errorText(error)};
     }
+    // Sent with the request: the broker keeps the lock until it has given the card back.
+    const std::shared_ptr<CardLock> lock = CardLock::held(identity.key());
+    if (!lock)
+        return {nullptr, true, "holds no lock on the card to send the card broker"};
     const BrokerRequest request {BrokerRequest::Kind::Open, device, method};
-    if (const int error = sendPacket(connection.get(), request.text()); error != 0)
+    if (const int error = sendPacket(connection.get(), request.text(), lock->descriptor());
+        error != 0)
         return {nullptr, true, "cannot ask the card broker for the card: " + errorText(error)};
     std::string answer;
     FileDescriptor handed;
@@ -156,7 +163,7 @@ BrokeredOpen openThroughBroker(const std::filesystem::path &deviceFolder,
 {
     std::shared_ptr<BrokerSession> session = brokerSessions().find(identity.key());
     if (!session) {
-        BrokeredOpen asked = askForSession(deviceFolder, method, socket, session);
+        BrokeredOpen asked = askForSession(deviceFolder, identity, method, socket, session);
         if (!session || !asked.reason.empty())
             return asked;
         brokerSessions().add(identity.key(), session);
