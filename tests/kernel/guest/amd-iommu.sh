@@ -21,7 +21,7 @@ echo 1 >/sys/bus/pci/rescan
 settle
 bind "$other" vfio-pci
 settle
-echo go >/run/hold-nic
+release /run/hold-nic
 wait "$holding"
 untilSession "$card" gone
 cards other-bound

@@ -84,6 +84,12 @@ untilSession() {
     say "FAIL: the broker's sessions never came to ${2:-hold} $1"
 }
 
+# release FIFO: the line a holder waits for on FIFO. A holder that failed never reads it, so the
+# write gives up after a while rather than hold the boot until QEMU's time runs out.
+release() {
+    timeout 10 sh -c "echo go >$1" || say "FAIL: no holder read the line on $1"
+}
+
 . /settings.sh
 echo "GUEST START $tarnwell_boot"
 . /steps.sh

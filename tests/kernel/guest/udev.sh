@@ -136,7 +136,7 @@ case $(uname -r) in
     bind "$other" vfio-pci
     settle
     files nic-joined
-    echo go >/run/hold-nic
+    release /run/hold-nic
     wait "$holding"
     untilSession "$cardB" gone
     refused nic-joined "$cardB"
