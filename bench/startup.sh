@@ -27,10 +27,14 @@ cmake -S . -B "$build" -G Ninja >/dev/null
 cmake --build "$build" --target tarnwell vorda_sim floorwindow iconlessfloor minimalwindow \
     firstwindow >/dev/null
 
+# shellcheck source=tests/support/runningjob.sh
+source tests/support/runningjob.sh
 work=$(mktemp -d)
 pids=()
 cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    for pid in "${pids[@]}"; do
+        if runningJob "$pid"; then kill "$pid" 2>/dev/null || true; fi
+    done
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -53,7 +57,7 @@ pids+=($!)
 # end.
 for ((tries = 0; ; tries++)); do
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-    if ((tries == 1000)) || ! kill -0 "${pids[-1]}" 2>/dev/null; then
+    if ((tries == 1000)) || ! runningJob "${pids[-1]}"; then
         echo "startup.sh: no window manager on $DISPLAY:" >&2
         cat "$work/openbox.log" "$work/xvfb.log" >&2
         exit 1

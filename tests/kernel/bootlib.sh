@@ -212,7 +212,7 @@ boot() {
     for host in "${hosts[@]}"; do
         read -ra words <<<"$host"
         set -m
-        "${words[@]}" "$name" </dev/null &
+        hostGroup "${words[@]}" "$name" </dev/null &
         pids+=($!)
         set +m
     done
@@ -227,6 +227,14 @@ boot() {
     done
     tr -d '\r' <"$raw" >"$(console "$name")"
     awk -v a="$started" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.1f", b - a }' >"$work/seconds-$name.txt"
+}
+
+# hostGroup COMMAND...: COMMAND as a member of the process group this background shell leads,
+# which then stays until the boot's SIGTERM ends it. A leader that had ended with its command
+# would be reaped at once, and by the boot's end the group's number could be another program's.
+hostGroup() {
+    "$@" || true
+    exec sleep infinity
 }
 
 failures=0

@@ -15,6 +15,9 @@
 # with -M q35,kernel-irqchip=split -device intel-iommu,intremap=on,caching-mode=on (QEMU refuses a
 # vfio-user device under that IOMMU without caching mode).
 
+# shellcheck source=tests/support/runningjob.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/runningjob.sh"
+
 modelCardPids=()
 modelCardSockets=()
 
@@ -39,7 +42,7 @@ startModelCard() {
     modelCardSockets+=("$socket")
     for ((tries = 0; tries < 100; tries++)); do
         [[ -S $socket ]] && return 0
-        kill -0 "$!" 2>/dev/null || break
+        runningJob "${modelCardPids[-1]}" || break
         sleep 0.05
     done
     cat "$socket.log" >&2
@@ -63,7 +66,9 @@ modelCardDevice() {
 stopModelCards() {
     local pid
     for pid in "${modelCardPids[@]}"; do
-        kill "$pid" 2>/dev/null || true
+        if runningJob "$pid"; then
+            kill "$pid" 2>/dev/null || true
+        fi
         wait "$pid" 2>/dev/null || true
     done
     modelCardPids=()
@@ -79,10 +84,10 @@ waitModelCards() {
     for i in "${!modelCardPids[@]}"; do
         pid=${modelCardPids[$i]}
         for ((tries = 0; tries < 100; tries++)); do
-            kill -0 "$pid" 2>/dev/null || break
+            runningJob "$pid" || break
             sleep 0.05
         done
-        if kill -0 "$pid" 2>/dev/null; then
+        if runningJob "$pid"; then
             kill "$pid"
             wait "$pid" 2>/dev/null || true
             modelCardFailures+=("${modelCardSockets[$i]}: still running after its QEMU went")

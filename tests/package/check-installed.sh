@@ -1,4 +1,4 @@
-#!/bin/sh
+#!/bin/bash
 # Runs as root inside the clean root that holds the installed packages; prints one CHECK line per
 # check and exits non-zero at the first failure.   Usage: check-installed.sh MULTIARCH
 set -eu
@@ -6,9 +6,10 @@ multiarch=$1
 
 ok() { echo "CHECK ok: $*"; }
 # What this script starts goes with it when a check fails: a process left in the root would keep
-# the root's mounts busy.
+# the root's mounts busy. Only while it still runs: an ended one's number may be another's.
+. /runningjob.sh
 running=""
-trap 'for p in $running; do kill -KILL $p 2>/dev/null; done' EXIT
+trap 'for p in $running; do runningJob $p && kill -KILL $p; done' EXIT
 fail() {
     echo "FAIL: $*"
     exit 1
@@ -76,6 +77,7 @@ adduser --quiet tester plxcard
 asTester /usr/libexec/tarnwell/tarnwell-broker --sessions >/tmp/sessions.txt 2>&1 ||
     fail "the broker refused a member: $(cat /tmp/sessions.txt)"
 [ ! -s /tmp/sessions.txt ] || fail "the broker lists sessions where none is: $(cat /tmp/sessions.txt)"
+runningJob $broker || fail "the broker ended before it was sent SIGTERM"
 kill -TERM $broker
 wait $broker || fail "the broker did not end with status 0 on SIGTERM"
 running=""
@@ -91,32 +93,31 @@ running=$pid
 # Two simulated cards: counted, both opened, then the window stays up until it is closed.
 tries=0
 until [ "$(grep -c '^PLX9052_Open 4277 36944 [01] 0 -> 1 ' $trace 2>/dev/null)" = 2 ]; do
-    kill -0 $pid 2>/dev/null || {
+    runningJob $pid || {
         sed 's/^/OUT /' /tmp/tarnwell-out.txt
         fail "tarnwell-sim ended before opening both cards"
     }
     tries=$((tries + 1))
     [ $tries -lt 300 ] || {
-        kill -KILL $pid
         sed 's/^/OUT /' /tmp/tarnwell-out.txt
         fail "tarnwell-sim opened no two cards in 30 s"
     }
     sleep 0.1
 done
 sleep 2
-kill -0 $pid 2>/dev/null || {
+runningJob $pid || {
     sed 's/^/OUT /' /tmp/tarnwell-out.txt
     fail "tarnwell-sim did not stay up after opening the cards"
 }
 # SIGTERM closes the window as the user would, which gives both cards back.
 kill -TERM $pid
 tries=0
-while kill -0 $pid 2>/dev/null && [ $tries -lt 100 ]; do
+while runningJob $pid && [ $tries -lt 100 ]; do
     tries=$((tries + 1))
     sleep 0.1
 done
 status=0
-if kill -0 $pid 2>/dev/null; then
+if runningJob $pid; then
     kill -KILL $pid
     status=killed
 fi
@@ -156,7 +157,7 @@ pid=$!
 running="$xvfb $pid"
 tries=0
 until window=$(DISPLAY=$display xdotool search --onlyvisible --name '^Tarnwell$' 2>/dev/null); do
-    kill -0 $pid 2>/dev/null || {
+    runningJob $pid || {
         sed 's/^/OUT /' /tmp/tarnwell-x.txt
         fail "tarnwell-sim ended on X before its window showed"
     }
@@ -173,10 +174,11 @@ shown=$(DISPLAY=$display xprop -id $window _NET_WM_ICON | sed -n 's/.*Icon (\([0
 [ -n "$installed" ] && [ "$shown" = "$installed" ] ||
     fail "the window's icon has the sizes '$shown', the installed pictures '$installed'"
 DISPLAY=$display xwd -root -silent -out /tmp/screen.xwd || fail "xwd could not take the screen"
+runningJob $pid || fail "tarnwell-sim on X ended before it was sent SIGTERM"
 kill -TERM $pid
 wait $pid || fail "tarnwell-sim on X did not end with status 0 on SIGTERM (status $?)"
 running=$xvfb
-kill $xvfb
+runningJob $xvfb && kill $xvfb
 wait $xvfb 2>/dev/null || true
 running=""
 ok "installed tarnwell-sim on X ($display) showed its window Tarnwell, $geometry, its icon the installed pictures (${shown% }), and ended with 0 on SIGTERM"

@@ -92,9 +92,10 @@ if ! withoutInheritedFds mmdebstrap --variant=apt --mode=root \
         echo "desktop-file-validate: tarnwell.desktop valid"' \
     --customize-hook='appstreamcli validate --no-net "$1"/usr/share/metainfo/*.metainfo.xml' \
     --customize-hook="upload $(dirname "$0")/check-installed.sh /check-installed.sh" \
-    --customize-hook="chroot \"\$1\" sh /check-installed.sh $multiarch" \
+    --customize-hook="upload $(dirname "$0")/../support/runningjob.sh /runningjob.sh" \
+    --customize-hook="chroot \"\$1\" bash /check-installed.sh $multiarch" \
     --customize-hook="download /tmp/screen.xwd $out/screen.xwd" \
-    --customize-hook='rm "$1"/check-installed.sh' \
+    --customize-hook='rm "$1"/check-installed.sh "$1"/runningjob.sh' \
     --customize-hook="cat \"\$1\"/etc/apt/sources.list \"\$1\"/etc/apt/sources.list.d/* >$out/sources.txt 2>/dev/null || true" \
     "$suite" /dev/null "${archive[@]}" >"$out/mmdebstrap.log" 2>&1; then
     grep -E '^(CHECK|FAIL|TRACE|OUT|POSTINST|W:|E:)|Error|error' "$out/mmdebstrap.log" | tail -n 40
