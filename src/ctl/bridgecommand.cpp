@@ -5,11 +5,9 @@ bool isBridgeCommand(Command command)
     return command == Command::Regs || command == Command::Eeprom || command == Command::Irq;
 }
 
-int runBridgeCommand(
-    const Invocation &invocation, CardApi &cards, int32_t cardIndex, Output &output, std::FILE *err)
+int runBridgeCommand(const Invocation &invocation, CardApi &cards, const CardDescription &described,
+    int32_t cardIndex, Output &output, std::FILE *err)
 {
-    const CardDescription described
-        = describeCard(cards, cardIndex, invocation.vendorId, invocation.deviceId);
     CardSession card(cards, invocation.vendorId, invocation.deviceId, cardIndex, 0);
     if (!card.opened()) {
         std::fprintf(err, "tarnwellctl: cannot open card %X\n", static_cast<unsigned>(cardIndex));

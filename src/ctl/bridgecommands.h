@@ -18,8 +18,8 @@ int runIrq(const Invocation &invocation, CardSession &card, Output &output);
 
 bool isBridgeCommand(Command command);
 // Opens the card and runs the bridge command on it.
-int runBridgeCommand(const Invocation &invocation, CardApi &cards, int32_t cardIndex,
-    Output &output, std::FILE *err);
+int runBridgeCommand(const Invocation &invocation, CardApi &cards, const CardDescription &described,
+    int32_t cardIndex, Output &output, std::FILE *err);
 
 // write's refusal of the bridge's own registers without --yes; empty when
 // the write may go on.

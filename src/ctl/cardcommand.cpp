@@ -36,15 +36,15 @@ int refused(const CardSession &card, Output &output)
     return kUsageStatus;
 }
 
-int runOneCard(
-    const Invocation &invocation, CardApi &cards, int32_t cardIndex, Output &output, std::FILE *err)
+int runOneCard(const Invocation &invocation, CardApi &cards, DescribedCards &descriptions,
+    int32_t cardIndex, Output &output, std::FILE *err)
 {
     if (isBridgeCommand(invocation.command))
-        return runBridgeCommand(invocation, cards, cardIndex, output, err);
+        return runBridgeCommand(
+            invocation, cards, descriptions.of(cardIndex), cardIndex, output, err);
     if (const std::string refusal = registerWriteRefusal(invocation); !refusal.empty())
         return usageError(err, refusal);
-    const CardDescription described
-        = describeCard(cards, cardIndex, invocation.vendorId, invocation.deviceId);
+    const CardDescription &described = descriptions.of(cardIndex);
     std::optional<uint64_t> regionSize;
     if (const std::optional<CardDescription::Region> region = described.region(invocation.region))
         regionSize = region->size;

@@ -54,21 +54,20 @@ void printVerdicts(const BatchRun &run, Output &output)
 
 } // namespace
 
-int runBatch(const Invocation &invocation, CardApi &cards, const std::vector<int> &chosen,
-    Output &output, std::FILE *err)
+int runBatch(const Invocation &invocation, CardApi &cards, DescribedCards &descriptions,
+    const std::vector<int> &chosen, Output &output, std::FILE *err)
 {
     BatchRun run;
     run.timestamp = timestampNow();
     const std::string check(commandRow(invocation.command).name);
     for (const int card : chosen) {
-        const CardDescription described
-            = describeCard(cards, card, invocation.vendorId, invocation.deviceId);
+        const CardDescription &described = descriptions.of(card);
         if (invocation.cards.all && !output.json())
             output.print("card " + hexText(static_cast<uint32_t>(card))
                 + (described.address.empty() ? "" : " at " + shown(described.address)) + ":");
         output.expectVerdict();
         const auto start = std::chrono::steady_clock::now();
-        const int status = runOneCard(invocation, cards, card, output, err);
+        const int status = runOneCard(invocation, cards, descriptions, card, output, err);
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
         Output::Verdict verdict = output.takeVerdict(status);
         run.cards.push_back({card, described.address, described.slot, described.subsystem, check,

@@ -23,8 +23,8 @@ std::string listLine(int card, const CardDescription &described, int region)
 
 } // namespace
 
-int runList(const Invocation &invocation, CardApi &cards, const std::vector<CardPlace> &places,
-    Output &output)
+int runList(const Invocation &invocation, CardApi &cards, DescribedCards &descriptions,
+    const std::vector<CardPlace> &places, Output &output)
 {
     const int region = invocation.region;
     const std::string library = cards.loadedFile();
@@ -34,8 +34,7 @@ int runList(const Invocation &invocation, CardApi &cards, const std::vector<Card
             continue;
         if (invocation.cards.slot && places[index].slot != *invocation.cards.slot)
             continue;
-        const CardDescription described
-            = describeCard(cards, card, invocation.vendorId, invocation.deviceId);
+        const CardDescription &described = descriptions.of(card);
         if (!output.json()) {
             output.print(listLine(card, described, region));
             continue;

@@ -4,6 +4,7 @@
 #include "cardapi.h"
 #include "carddescription.h"
 #include "cardsession.h"
+#include "describedcards.h"
 #include "output.h"
 
 #include <cstdio>
@@ -12,13 +13,13 @@
 
 // One command on one counted card: the region and the reach checked against
 // what the library tells of the card, the card held for the command's time.
-int runOneCard(const Invocation &invocation, CardApi &cards, int32_t cardIndex, Output &output,
-    std::FILE *err);
+int runOneCard(const Invocation &invocation, CardApi &cards, DescribedCards &descriptions,
+    int32_t cardIndex, Output &output, std::FILE *err);
 // The command on each chosen card in turn, each held and released before the
 // next; with --all a closing table (or its JSON lines), with --report the
 // run as JUnit XML. 0 when every card passed.
-int runBatch(const Invocation &invocation, CardApi &cards, const std::vector<int> &chosen,
-    Output &output, std::FILE *err);
+int runBatch(const Invocation &invocation, CardApi &cards, DescribedCards &descriptions,
+    const std::vector<int> &chosen, Output &output, std::FILE *err);
 
 // A width the library cannot serve, found at the first access, which then
 // reached nothing: the reason once, and the status of a usage error.
@@ -28,8 +29,8 @@ int refused(const CardSession &card, Output &output);
 // against the card. Each returns the exit status: 0 when everything asked
 // for succeeded, 1 when an access failed or the test found a fault.
 // places: one per counted card; -s and --slot narrow the list.
-int runList(const Invocation &invocation, CardApi &cards, const std::vector<CardPlace> &places,
-    Output &output);
+int runList(const Invocation &invocation, CardApi &cards, DescribedCards &descriptions,
+    const std::vector<CardPlace> &places, Output &output);
 int runRead(const Invocation &invocation, CardSession &card, Reach reach, Output &output);
 int runWrite(const Invocation &invocation, CardSession &card, Reach reach, Output &output);
 int runDump(const Invocation &invocation, CardSession &card, Reach reach, Output &output);

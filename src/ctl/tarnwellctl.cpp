@@ -21,14 +21,14 @@ namespace {
 
 // Where each counted card sits; only asked of the library when an option
 // names cards by place, so that a card number costs no description.
-std::vector<CardPlace> cardPlaces(const Invocation &invocation, CardApi &cards, int count)
+std::vector<CardPlace> cardPlaces(
+    const Invocation &invocation, DescribedCards &descriptions, int count)
 {
     std::vector<CardPlace> places(static_cast<std::size_t>(std::max(count, 0)));
     if (!invocation.cards.address && !invocation.cards.slot)
         return places;
     for (int card = 0; card < count; ++card) {
-        const CardDescription described
-            = describeCard(cards, card, invocation.vendorId, invocation.deviceId);
+        const CardDescription &described = descriptions.of(card);
         places[static_cast<std::size_t>(card)] = {described.address, described.slot};
     }
     return places;
@@ -39,9 +39,10 @@ int runOnCards(const Invocation &invocation, CardApi &cards, Output &output, std
     if (invocation.command == Command::Restore)
         return runRestore(invocation, cards, output);
     const int16_t count = cards.PLX9052_CountCards(invocation.vendorId, invocation.deviceId);
-    const std::vector<CardPlace> places = cardPlaces(invocation, cards, count);
+    DescribedCards descriptions(cards, invocation.vendorId, invocation.deviceId);
+    const std::vector<CardPlace> places = cardPlaces(invocation, descriptions, count);
     if (invocation.command == Command::List)
-        return runList(invocation, cards, places, output);
+        return runList(invocation, cards, descriptions, places, output);
 
     const ChosenCards chosen = chooseCards(invocation.cards, places,
         hexText(static_cast<uint32_t>(invocation.vendorId), 4) + ":"
@@ -53,8 +54,8 @@ int runOnCards(const Invocation &invocation, CardApi &cards, Output &output, std
         return chosen.status;
     }
     if (invocation.cards.all || invocation.reportFile)
-        return runBatch(invocation, cards, chosen.cards, output, err);
-    return runOneCard(invocation, cards, chosen.cards.front(), output, err);
+        return runBatch(invocation, cards, descriptions, chosen.cards, output, err);
+    return runOneCard(invocation, cards, descriptions, chosen.cards.front(), output, err);
 }
 
 // One command line on the loaded library, with its own output.
