@@ -24,11 +24,10 @@ guestArgs="console=ttyS0 quiet panic=-1 no_timer_check"
 # The guest's settings (guestRoot): the group whose members the card broker hands cards to.
 cardGroup=plxcard
 cardGid=4242
-# The station addresses of the two rtl8139s of the stand-in set, mac0 the card at the lower
-# address. The two differ in their first two bytes, so a wrong order or base fails on word 0.
+# The first six bytes of card 0's RAM in a pair of model cards (modelcards.sh's startCardPair);
+# card 1's start with the pattern's (makePattern), so a wrong order or base fails on word 0.
 mac0=52:54:00:12:34:56
-mac1=02:11:00:ab:cd:ef
-# The ivshmem's host file, the guest's BAR 2.
+# The length of card 1's RAM, kept in a host file.
 shmSize=$((1024 * 1024))
 
 skip() {
@@ -99,8 +98,7 @@ guestRoot() {
     install -m 755 "$bootLibrary/guest/init.sh" "$root/init"
     cp "$bootLibrary/guest/$steps" "$root/steps.sh"
     : >"$root/settings.sh"
-    guestSettings "cardGroup=$cardGroup" "cardGid=$cardGid" "mac0=$mac0" "mac1=$mac1" \
-        "shmSize=$shmSize"
+    guestSettings "cardGroup=$cardGroup" "cardGid=$cardGid" "mac0=$mac0" "shmSize=$shmSize"
     for program in "$@"; do
         cp "$program" "$root/"
         copyLibraries "$program"
@@ -286,28 +284,14 @@ finish() {
     echo "PASS: $*"
 }
 
-# makePattern: the ivshmem host file's pattern in $work/pattern.bin, byte i = i & 0x7f, which the
-# guest checks its reads against.
+# makePattern: the pattern of a model card's RAM file in $work/pattern.bin, byte i = i & 0x7f, which
+# the guest checks its reads against.
 makePattern() {
     local file=$work/pattern.bin i
     for ((i = 0; i < 128; i++)); do printf '%b' "\\$(printf %03o "$i")"; done >"$file"
     while (($(stat -c %s "$file") < shmSize)); do
         cat "$file" "$file" >"$file.double" && mv "$file.double" "$file"
     done
-}
-
-# standIns NAME: the QEMU arguments of the stand-in set for a boot: an ivshmem at 00:05.0 on a
-# fresh copy of the pattern (made by makePattern), the rtl8139s mac1 at 00:04.0 and mac0 at
-# 00:03.0 (created in the opposite order of their addresses), and a TPCI200 carrier at 00:06.0
-# (its bridge a PLX 9030, BAR 3 its local space 1 as on the tool's cards) with an IP-Octal module.
-standIns() {
-    local shm=$work/shm-$1.bin
-    cp "$work/pattern.bin" "$shm"
-    echo -object "memory-backend-file,id=shm,mem-path=$shm,size=$shmSize,share=on" \
-        -device ivshmem-plain,memdev=shm,addr=0x05 \
-        -device "rtl8139,mac=$mac1,addr=0x04" \
-        -device "rtl8139,mac=$mac0,addr=0x03" \
-        -device tpci200,id=carrier,addr=0x06 -device ipoctal232,bus=carrier.0
 }
 
 # Prints the bytes that the guest's announced writes must have changed, as `cmp -l` lists them:
@@ -323,15 +307,15 @@ expectedChanges() {
     done < <(grep '^KERNELTEST SHM-WRITE ' "$(console "$1")") | sort -n
 }
 
-# sharedFileWritten NAME: the boot's ivshmem host file changed in exactly the bytes the guest
-# announced it wrote, and in some.
+# sharedFileWritten NAME: the boot's RAM file $work/shm-NAME.bin, which began as the pattern,
+# changed in exactly the bytes the guest announced it wrote, and in some.
 sharedFileWritten() {
     local changed expected
     changed=$(cmp -l "$work/pattern.bin" "$work/shm-$1.bin" | awk '{ print $1, $2 + 0, $3 + 0 }' |
         sort -n || true)
     expected=$(expectedChanges "$1")
     if [[ -z $expected || $changed != "$expected" ]]; then
-        echo "--- $1: the ivshmem host file's changed bytes (cmp -l: position from 1, old, new in octal) differ from the guest's writes"
+        echo "--- $1: the RAM file's changed bytes (cmp -l: position from 1, old, new in octal) differ from the guest's writes"
         diff <(echo "$expected") <(echo "$changed") | sed 's/^</  expected/; s/^>/  changed /' || true
         return 1
     fi

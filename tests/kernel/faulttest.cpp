@@ -2,7 +2,8 @@
 // the faults a test bench meets, each judged by the sound outcome, and prints one line per check
 // and a verdict line ("FAULTTEST PASS") on the console, which the driver script reads.
 //
-// Usage: faulttest removal MAC            the rtl8139 at 0000:00:03.0 removed and found again
+// Usage: faulttest removal MAC            the model card at 0000:00:03.0 removed and found again,
+//                                         its RAM starting with the MAC's six bytes
 //        faulttest hotplug OLDMAC NEWMAC  the model card in the hot-plug slot replaced by another,
 //                                         each card's RAM starting with its MAC's six bytes
 //        faulttest driver                 the built-in nvme driver claims an open NVMe controller
@@ -38,21 +39,6 @@ constexpr int32_t nvmeMaskSetOffset = 0x0C;
 
 const std::string devices = "/sys/bus/pci/devices/";
 
-// What a card of a run is: its IDs, the regions its memory and I/O BARs are, and the regions that
-// read its six identifying bytes (an rtl8139's station address through both of its BARs, a model
-// card's first six bytes of RAM through its local space 1).
-struct CardKind
-{
-    int32_t vendor;
-    int32_t device;
-    int32_t memoryRegion;
-    int32_t ioRegion;
-    std::array<int32_t, 2> identityRegions;
-    size_t identityPaths;
-};
-constexpr CardKind rtl8139 {
-    rtlVendor, rtlDevice, rtlMemRegion, rtlIoRegion, {rtlIoRegion, rtlMemRegion}, 2};
-constexpr CardKind modelCard {0x10B5, 0x9050, 0, 1, {3, 3}, 1};
 const std::string slotDevice = "0000:00:03.0";
 const std::string hotplugDevice = "0000:01:00.0";
 const std::string nvmeDeviceName = "0000:00:05.0";
@@ -168,17 +154,14 @@ void checkRefusedWrite(Report &report, const Card &card, int32_t region, int32_t
         what + ": the write's reason says \"" + reasonStart + "\"");
 }
 
-void checkStationAddress(
-    Report &report, const CardKind &kind, const Card &card, const Mac &mac, const std::string &what)
+// The card's RAM starts with the MAC's six bytes, which tell the cards apart.
+void checkStationAddress(Report &report, const Card &card, const Mac &mac, const std::string &what)
 {
-    for (size_t path = 0; path < kind.identityPaths; ++path) {
-        const int32_t region = kind.identityRegions[path];
-        for (size_t offset = 0; offset < mac.size(); offset += 2)
-            report.checkWord(card.read(region, static_cast<int32_t>(offset)), macWord(mac, offset),
-                what + ": station address, region " + std::to_string(region) + " offset "
-                    + std::to_string(offset));
-        report.check(card.takeError().empty(), what + ": no reason after reads that worked");
-    }
+    for (size_t offset = 0; offset < mac.size(); offset += 2)
+        report.checkWord(card.read(ramRegion, static_cast<int32_t>(offset)), macWord(mac, offset),
+            what + ": station address, region " + std::to_string(ramRegion) + " offset "
+                + std::to_string(offset));
+    report.check(card.takeError().empty(), what + ": no reason after reads that worked");
 }
 
 std::string gone(const std::string &device)
@@ -188,23 +171,21 @@ std::string gone(const std::string &device)
 
 // After the old card left the bus and a card came at its address: the old handle reaches
 // nothing, the new card reads as itself, and the old handle's close leaves its `enable` alone.
-void checkOldHandleAgainstNewCard(Report &report, const CardKind &kind, Card &old,
-    const std::string &device, const Mac &newMac, const std::string &what)
+void checkOldHandleAgainstNewCard(Report &report, Card &old, const std::string &device,
+    const Mac &newMac, const std::string &what)
 {
-    const int32_t identity = kind.identityRegions[0];
     checkRefusedRead(
-        report, old, kind.memoryRegion, 0, gone(device), what + ", old handle, memory");
-    checkRefusedRead(report, old, kind.ioRegion, 0, gone(device), what + ", old handle, I/O");
-    checkRefusedWrite(report, old, identity, 0, macWord(newMac, 0) ^ 0x5AA5, gone(device),
+        report, old, registerMemRegion, 0, gone(device), what + ", old handle, memory");
+    checkRefusedRead(report, old, registerIoRegion, 0, gone(device), what + ", old handle, I/O");
+    checkRefusedWrite(report, old, ramRegion, 0, macWord(newMac, 0) ^ 0x5AA5, gone(device),
         what + ", old handle, memory");
-    checkRefusedWrite(report, old, kind.ioRegion, 2, macWord(newMac, 2) ^ 0x3CC3, gone(device),
+    checkRefusedWrite(report, old, registerIoRegion, 2, macWord(newMac, 2) ^ 0x3CC3, gone(device),
         what + ", old handle, I/O");
 
-    report.check(PLX9052_CountCards(kind.vendor, kind.device) >= 1, what + ": counted again");
-    Card now(kind.vendor, kind.device, 0);
+    report.check(PLX9052_CountCards(plxVendor, plxDevice) >= 1, what + ": counted again");
+    Card now(plxVendor, plxDevice, 0);
     report.check(now.isOpen(), what + ": the card now there opens");
-    checkStationAddress(
-        report, kind, now, newMac, what + ", new handle (the old writes did not land)");
+    checkStationAddress(report, now, newMac, what + ", new handle (the old writes did not land)");
 
     // As a driver's enable would: the count above 0 that a wrong close would take back.
     const std::string enable = devices + device + "/enable";
@@ -215,7 +196,7 @@ void checkOldHandleAgainstNewCard(Report &report, const CardKind &kind, Card &ol
     report.check(readFile(enable) == before,
         what + ": the old handle's close left the card now there's enable at " + before + " (now "
             + readFile(enable) + ")");
-    report.checkWord(now.read(identity, 0), macWord(newMac, 0),
+    report.checkWord(now.read(ramRegion, 0), macWord(newMac, 0),
         what + ": the new handle still reads through memory after the old close");
 }
 
@@ -223,24 +204,24 @@ int removal(const Mac &mac)
 {
     Report report("FAULTTEST");
     turnDecodingOff(slotDevice);
-    report.check(PLX9052_CountCards(rtlVendor, rtlDevice) == 2, "two rtl8139 counted");
-    Card old(rtlVendor, rtlDevice, 0);
+    report.check(PLX9052_CountCards(plxVendor, plxDevice) == 2, "two model cards counted");
+    Card old(plxVendor, plxDevice, 0);
     report.check(old.isOpen(), "card 0 opens");
-    checkStationAddress(report, rtl8139, old, mac, "before removal");
+    checkStationAddress(report, old, mac, "before removal");
     const std::string before = bars(slotDevice);
 
     writeFile(devices + slotDevice + "/remove", "1");
     report.check(!exists(devices + slotDevice), "removed from sysfs");
-    checkRefusedRead(report, old, rtlMemRegion, 0, gone(slotDevice), "removed, memory");
-    checkRefusedRead(report, old, rtlIoRegion, 0, gone(slotDevice), "removed, I/O");
-    checkRefusedWrite(report, old, rtlMemRegion, 0, 0x1234, gone(slotDevice), "removed, memory");
+    checkRefusedRead(report, old, registerMemRegion, 0, gone(slotDevice), "removed, memory");
+    checkRefusedRead(report, old, registerIoRegion, 0, gone(slotDevice), "removed, I/O");
+    checkRefusedWrite(report, old, ramRegion, 0, 0x1234, gone(slotDevice), "removed, memory");
 
     writeFile("/sys/bus/pci/rescan", "1");
     report.check(exists(devices + slotDevice), "found again by the rescan");
     const std::string after = bars(slotDevice);
     std::printf("BARs before the removal:\n%s\nafter the rescan:\n%s\n(%s)\n", before.c_str(),
         after.c_str(), before == after ? "the same" : "moved");
-    checkOldHandleAgainstNewCard(report, rtl8139, old, slotDevice, mac, "rescanned");
+    checkOldHandleAgainstNewCard(report, old, slotDevice, mac, "rescanned");
     return report.verdict();
 }
 
@@ -248,23 +229,22 @@ int hotplug(const Mac &oldMac, const Mac &newMac)
 {
     Report report("FAULTTEST");
     turnDecodingOff(hotplugDevice);
-    report.check(PLX9052_CountCards(modelCard.vendor, modelCard.device) == 1, "one card counted");
-    Card old(modelCard.vendor, modelCard.device, 0);
+    report.check(PLX9052_CountCards(plxVendor, plxDevice) == 1, "one card counted");
+    Card old(plxVendor, plxDevice, 0);
     report.check(old.isOpen(), "the card in the slot opens");
-    checkStationAddress(report, modelCard, old, oldMac, "before the unplug");
+    checkStationAddress(report, old, oldMac, "before the unplug");
     const std::string before = bars(hotplugDevice);
 
     std::printf("KERNELTEST HOTPLUG UNPLUG\n");
     report.check(waitFor(devices + hotplugDevice, false), "the card left the slot (device_del)");
-    checkRefusedRead(
-        report, old, modelCard.memoryRegion, 0, gone(hotplugDevice), "unplugged, memory");
+    checkRefusedRead(report, old, registerMemRegion, 0, gone(hotplugDevice), "unplugged, memory");
     std::printf("KERNELTEST HOTPLUG PLUG\n");
     report.check(
         waitFor(devices + hotplugDevice, true), "another card came into the slot (device_add)");
     const std::string after = bars(hotplugDevice);
     std::printf("BARs of the card before:\n%s\nof the one now there:\n%s\n(%s)\n", before.c_str(),
         after.c_str(), before == after ? "the same" : "moved");
-    checkOldHandleAgainstNewCard(report, modelCard, old, hotplugDevice, newMac, "replaced");
+    checkOldHandleAgainstNewCard(report, old, hotplugDevice, newMac, "replaced");
     return report.verdict();
 }
 
@@ -304,21 +284,21 @@ int lockdown()
     const std::string mode = readFile("/sys/kernel/security/lockdown");
     std::printf("lockdown: %s\n", mode.c_str());
     report.check(mode.find("[integrity]") != std::string::npos, "the kernel is locked down");
-    Card card(modelCard.vendor, modelCard.device, 0);
+    Card card(plxVendor, plxDevice, 0);
     report.check(card.isOpen(), "card 0 opens under lockdown");
     report.checkWord(
-        card.read(modelCard.ioRegion, rangeOffset), rangeLow, "I/O read of LAS1RR's low half");
+        card.read(registerIoRegion, rangeOffset), rangeLow, "I/O read of LAS1RR's low half");
     report.check(card.takeError().empty(), "no reason after I/O reads");
 
     const std::string forbids
         = slotDevice + ": kernel lockdown (lockdown=integrity on the kernel command line) forbids ";
-    checkRefusedRead(report, card, modelCard.memoryRegion, rangeOffset, forbids + "reading BAR 0",
-        "memory read");
-    checkRefusedWrite(report, card, modelCard.memoryRegion, rangeOffset, 0,
-        forbids + "writing BAR 0", "memory write");
+    checkRefusedRead(
+        report, card, registerMemRegion, rangeOffset, forbids + "reading BAR 0", "memory read");
     checkRefusedWrite(
-        report, card, modelCard.ioRegion, rangeOffset, 0, forbids + "writing BAR 1", "I/O write");
-    report.checkWord(card.read(modelCard.ioRegion, rangeOffset), rangeLow,
+        report, card, registerMemRegion, rangeOffset, 0, forbids + "writing BAR 0", "memory write");
+    checkRefusedWrite(
+        report, card, registerIoRegion, rangeOffset, 0, forbids + "writing BAR 1", "I/O write");
+    report.checkWord(card.read(registerIoRegion, rangeOffset), rangeLow,
         "the refused I/O write changed nothing");
     return report.verdict();
 }

@@ -1,19 +1,20 @@
-// The emulated devices that stand in for cards in the guests, with the IDs and regions QEMU gives
-// them, and the user the guests run pieces of a test as.
+// The devices of the guests' emulated machines, with their IDs and regions: the model card, and
+// the QEMU devices that stand in where the model cannot; and the user the guests run pieces of a
+// test as.
 #pragma once
 
 #include <cstdint>
 #include <sys/types.h>
 
-// The rtl8139 decodes its registers twice: BAR 0 in I/O space, BAR 1 in memory space.
-inline constexpr int32_t rtlVendor = 0x10EC;
-inline constexpr int32_t rtlDevice = 0x8139;
-inline constexpr int32_t rtlIoRegion = 0;
-inline constexpr int32_t rtlMemRegion = 1;
-// ivshmem-plain puts the host's shared file behind BAR 2.
-inline constexpr int32_t shmVendor = 0x1AF4;
-inline constexpr int32_t shmDevice = 0x1110;
-inline constexpr int32_t shmRegion = 2;
+// The model PLX 9052 card (tests/cardserver) under the chip's own IDs: its local registers in
+// memory (region 0) and in I/O (region 1), 128 bytes each, and the RAM behind local space 1
+// (region 3), which its EEPROM sizes in LAS1RR; it has no other region.
+inline constexpr int32_t plxVendor = 0x10B5;
+inline constexpr int32_t plxDevice = 0x9050;
+inline constexpr int32_t registerMemRegion = 0;
+inline constexpr int32_t registerIoRegion = 1;
+inline constexpr int32_t registerBytes = 128;
+inline constexpr int32_t ramRegion = 3;
 // QEMU's own devices, under Red Hat's vendor ID: the NVMe controller among them.
 inline constexpr int32_t qemuVendor = 0x1B36;
 inline constexpr int32_t nvmeDevice = 0x0010;

@@ -61,6 +61,32 @@ modelCardDevice() {
     echo "-device $json}"
 }
 
+# macRam FILE MAC: 4 KiB of RAM for a model card (--ram-file), its first six bytes the MAC's.
+macRam() {
+    local byte
+    for byte in ${2//:/ }; do printf '%b' "\\x$byte"; done >"$1"
+    head -c $((4096 - 6)) /dev/zero >>"$1"
+}
+
+# startCardPair NAME: the servers of a boot's two model cards, on the sockets $work/NAME-card0 and
+# $work/NAME-card1: card 0's 4 KiB of RAM start with mac0's bytes, card 1's RAM is a fresh copy of
+# bootlib's pattern (makePattern) in $work/shm-NAME.bin, which its server writes back when it ends
+# (bootlib's sharedFileWritten then compares it).
+# shellcheck disable=SC2154 # work and mac0 are bootlib.sh's
+startCardPair() {
+    macRam "$work/$1-card0.ram" "$mac0"
+    cp "$work/pattern.bin" "$work/shm-$1.bin"
+    startModelCard "$work/$1-card0" --ram-file "$work/$1-card0.ram"
+    startModelCard "$work/$1-card1" --ram-file "$work/shm-$1.bin"
+}
+
+# cardPairDevices NAME: QEMU's arguments for the pair, card 0 at 00:03.0 and card 1 at 00:04.0,
+# created in the opposite order of their addresses.
+cardPairDevices() {
+    modelCardDevice "$work/$1-card1" addr=0x04
+    modelCardDevice "$work/$1-card0" addr=0x03
+}
+
 # stopModelCards: ends the card servers still running (their QEMU never came or is still up) and
 # waits for them.
 stopModelCards() {

@@ -1,8 +1,10 @@
 #!/bin/bash
 # Boots a Debian kernel under QEMU (software emulation) four times side by side and runs the
-# real card library in it:
-#   seabios, qboot  the stand-in set (bootlib.sh), once under each firmware: kerneltest, then
-#                   faulttest's removal of card 0 (sysfs remove, then rescan)
+# real card library in it on model PLX 9052 cards (modelcards.sh), each a cardserver process
+# through QEMU's vfio-user-pci client:
+#   seabios, qboot  a pair of model cards (modelcards.sh's startCardPair), once under each
+#                   firmware: kerneltest, then faulttest's removal of card 0 (sysfs remove, then
+#                   rescan)
 #   hotplug         a model card (modelcards.sh) in a PCIe hot-plug slot, which the host replaces
 #                   through QEMU's monitor (device_del, then device_add of another, whose server
 #                   waits from the start), each step when the guest asks for it; each card's RAM
@@ -10,16 +12,15 @@
 #                   nvme driver claims while it is open: a stand-in, since no driver claims the
 #                   chip
 #   lockdown        one model card, the kernel booted with lockdown=integrity
-# Passes when every guest program prints its pass verdict, the firmware left the devices as the
-# run means to test them, and the ivshmem host file changed in exactly the bytes the guest wrote.
-# The card broker (built for the stand-ins' IDs) runs beside kerneltest, which has a member of the
-# card group handed the TPCI200 carrier with an IP-Octal module.
+# Passes when every guest program prints its pass verdict, every card server ended cleanly with
+# its QEMU, the firmware left the cards as the run means to test them, and card 1's RAM file
+# changed in exactly the bytes the guest wrote. The card broker (tarnwell-broker as built) runs
+# beside kerneltest, which has a member of the card group handed card 0's region 3.
 #
 # Usage: run-kernel-test.sh KERNELTEST FAULTTEST BROKER
-# Exits 0 on pass, 1 on failure, 77 when QEMU, the kernel or busybox is missing.
-# KERNEL, QEMU, BUSYBOX and QBOOT override where those are looked for.
-# The boots with model cards need QEMU with vfio-user-pci and the card server too (77 without),
-# which TARNWELL_VFIO_USER_QEMU and TARNWELL_CARD_SERVER name; the others run the machine's QEMU.
+# Exits 0 on pass, 1 on failure, 77 when QEMU with vfio-user-pci, the card server, the kernel or
+# busybox is missing. KERNEL, BUSYBOX and QBOOT override where those are looked for;
+# TARNWELL_VFIO_USER_QEMU and TARNWELL_CARD_SERVER name the QEMU and the server (modelcards.sh).
 set -euo pipefail
 # shellcheck source=tests/kernel/bootlib.sh
 source "$(dirname "$0")/bootlib.sh"
@@ -28,19 +29,17 @@ source "$(dirname "$0")/modelcards.sh"
 
 [[ $# -eq 3 && -x $1 && -x $2 && -x $3 ]] || fail "usage: $0 KERNELTEST FAULTTEST BROKER"
 findBootTools
-machineQemu=$qemu
 findModelTools
 findQboot
 startWork kerneltest
 trap 'stopModelCards; rm -rf "$work"' EXIT
 
-carrier=/sys/bus/pci/devices/0000:00:06.0
 guestRoot kernel.sh "$(realpath "$1")" "$(realpath "$2")"
 addBroker "$3"
 # The hot-plug slot's card before and after the host replaces it.
 hotMacOld=02:11:00:0a:0b:0c
 hotMacNew=52:54:00:fe:dc:ba
-guestSettings "carrier=${carrier##*/}" "hotMacOld=$hotMacOld" "hotMacNew=$hotMacNew"
+guestSettings "hotMacOld=$hotMacOld" "hotMacNew=$hotMacNew"
 packGuestRoot
 makePattern
 
@@ -78,12 +77,12 @@ hotplugHost() {
     done
 }
 
-# layoutIs NAME LAYOUT: the firmware left the two rtl8139s as the run means to test them:
-# "own-pages", each memory BAR on a page of its own and decoding on; "packed", decoding off and a
-# memory BAR that does not start on a page.
+# layoutIs NAME LAYOUT: the firmware left the two model cards as the run means to test them:
+# "own-pages", each register BAR in memory (BAR 0) on a page of its own and decoding on; "packed",
+# decoding off and a register BAR that does not start on a page.
 layoutIs() {
     local layout=$2 devices command bar start offPage=0
-    devices=$(grep '^GUEST DEVICE [^ ]* 0x10ec:0x8139 ' "$(console "$1")" || true)
+    devices=$(grep '^GUEST DEVICE [^ ]* 0x10b5:0x9050 ' "$(console "$1")" || true)
     (($(grep -c . <<<"$devices") == 2)) || return 1
     while read -r command bar; do
         start=${bar%-*}
@@ -92,24 +91,20 @@ layoutIs() {
         own-pages) (((0x$command & 3) == 3)) || return 1 ;;
         packed) (((0x$command & 3) == 0)) || return 1 ;;
         esac
-    done < <(sed 's/.* command=\([0-9a-f]*\) .* 1:\([^ ]*\).*/\1 \2/' <<<"$devices")
+    done < <(sed 's/.* command=\([0-9a-f]*\) .* 0:\([^ ]*\).*/\1 \2/' <<<"$devices")
     case $layout in
     own-pages) ((offPage == 0)) ;;
     packed) ((offPage == 1)) ;;
     esac
 }
 
-# macRam FILE MAC: 4 KiB of RAM for a model card, its first six bytes the MAC's.
-macRam() {
-    local byte
-    for byte in ${2//:/ }; do printf "\\x$byte"; done >"$1"
-    head -c $((4096 - 6)) /dev/zero >>"$1"
-}
 macRam "$work/hotold.ram" "$hotMacOld"
 macRam "$work/hotnew.ram" "$hotMacNew"
 startModelCard "$work/hotold" --ram-file "$work/hotold.ram"
 startModelCard "$work/hotnew" --ram-file "$work/hotnew.ram"
 startModelCard "$work/lockdown"
+startCardPair seabios
+startCardPair qboot
 
 mkfifo "$work/qmp.in" "$work/qmp.out"
 # shellcheck disable=SC2046 # the devices' words
@@ -121,10 +116,10 @@ boot hotplug --host hotplugHost -M q35 \
     -device nvme,serial=tarnwell,drive=nvm,addr=0x05 &
 boots=($!)
 # shellcheck disable=SC2046 # the devices' words
-qemu=$machineQemu boot seabios -M q35 $(standIns seabios) &
+boot seabios -M q35 $(cardPairDevices seabios) &
 boots+=($!)
 # shellcheck disable=SC2046
-qemu=$machineQemu boot qboot -M q35 -bios "$qboot" $(standIns qboot) &
+boot qboot -M q35 -bios "$qboot" $(cardPairDevices qboot) &
 boots+=($!)
 # shellcheck disable=SC2046
 boot lockdown --append lockdown=integrity -M q35 -bios "$qboot" \
@@ -138,8 +133,8 @@ check "every card server ended by itself, status 0, when its QEMU went" waitMode
 for firmware in seabios:own-pages qboot:packed; do
     name=${firmware%:*}
     judge "$name" $'KERNELTEST PASS\nFAULTTEST PASS'
-    check "$name: the firmware left the rtl8139s ${firmware#*:}" layoutIs "$name" "${firmware#*:}"
-    check "$name: the ivshmem host file changed in exactly the bytes the guest wrote" \
+    check "$name: the firmware left the model cards ${firmware#*:}" layoutIs "$name" "${firmware#*:}"
+    check "$name: card 1's RAM file changed in exactly the bytes the guest wrote" \
         sharedFileWritten "$name"
 done
 judge hotplug $'FAULTTEST PASS\nFAULTTEST PASS'

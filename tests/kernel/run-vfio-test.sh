@@ -1,27 +1,34 @@
 #!/bin/bash
 # Boots a Debian kernel under QEMU (software emulation) with an Intel IOMMU that remaps
-# interrupts, the stand-in set (bootlib.sh) on the root bus and two devices behind a PCIe-to-PCI
-# bridge, starts the real systemd-udevd and the card broker (built for the stand-in carrier's
-# IDs), loads the kernel's VFIO modules,
-# binds the devices to vfio-pci with the administrator's guide's commands, and runs kerneltest
-# and then vfiotest, both linked against the real card library. Two boots side by side: SeaBIOS,
-# whose layout lets VFIO map the small memory BARs, and qboot, whose packed layout leaves them to
-# pread, with the kernel in lockdown=integrity; a third boot's IOMMU does not remap interrupts,
-# where only vfiotest's check of that reason runs. Passes when the guests print their pass
-# verdicts, every group node stayed root's and the ivshmem host file changed in exactly the bytes
-# the guest wrote.
+# interrupts, model PLX 9052 cards (modelcards.sh: each a cardserver process through QEMU's
+# vfio-user-pci client): a pair on the root bus (startCardPair) and one behind a PCIe-to-PCI
+# bridge beside an NVMe controller. It starts the real systemd-udevd and the card broker
+# (tarnwell-broker as built), loads the kernel's VFIO modules, binds the devices to vfio-pci with
+# the administrator's guide's commands, and runs kerneltest and then vfiotest, both linked against
+# the real card library. Two boots side by side: SeaBIOS, whose layout lets VFIO map the small
+# memory BARs, and qboot, whose packed layout leaves them to pread, with the kernel in
+# lockdown=integrity; a third boot's IOMMU does not remap interrupts, where only vfiotest's check
+# of that reason runs, on one card. Passes when the guests print their pass verdicts, every card
+# server ended cleanly with its QEMU, every group node stayed root's and card 1's RAM file changed
+# in exactly the bytes the guest wrote.
 #
 # Usage: run-vfio-test.sh KERNELTEST VFIOTEST BROKER
-# Exits 0 on pass, 1 on failure, 77 when QEMU, the kernel, its VFIO modules, busybox or udev is
-# missing. KERNEL, QEMU, BUSYBOX, QBOOT and UDEVADM override where those are looked for.
+# Exits 0 on pass, 1 on failure, 77 when QEMU with vfio-user-pci, the card server, the kernel, its
+# VFIO modules, busybox or udev is missing. KERNEL, BUSYBOX, QBOOT and UDEVADM override where those
+# are looked for; TARNWELL_VFIO_USER_QEMU and TARNWELL_CARD_SERVER name the QEMU and the server
+# (modelcards.sh).
 set -euo pipefail
 # shellcheck source=tests/kernel/bootlib.sh
 source "$(dirname "$0")/bootlib.sh"
+# shellcheck source=tests/kernel/modelcards.sh
+source "$(dirname "$0")/modelcards.sh"
 
 [[ $# -eq 3 && -x $1 && -x $2 && -x $3 ]] || fail "usage: $0 KERNELTEST VFIOTEST BROKER"
 findBootTools
+findModelTools
 findQboot
 startWork vfiotest
+trap 'stopModelCards; rm -rf "$work"' EXIT
 
 guestRoot vfio.sh "$(realpath "$1")" "$(realpath "$2")"
 addBroker "$3"
@@ -30,16 +37,20 @@ copyModules vfio_iommu_type1 vfio-pci
 packGuestRoot
 makePattern
 
-# vfioBoot NAME INTREMAP [boot's options] QEMU-ARGUMENT...: a boot with an Intel IOMMU whose interrupt remapping
-# is INTREMAP (on, off), the stand-in set and a bridge with a PCI test device and an NVMe.
+# The IOMMU of every boot: QEMU takes a vfio-user device under Intel's IOMMU only in caching mode.
+iommu() { echo "-device intel-iommu,intremap=$1,caching-mode=on"; }
+
+# vfioBoot NAME [boot's options] QEMU-ARGUMENT...: a boot with an IOMMU that remaps interrupts,
+# the pair of cards and the bridge with card 2 and an NVMe controller: a device a driver claims,
+# which the model is not, so that binding it to nvme makes the group not viable.
 vfioBoot() {
-    local name=$1 intremap=$2
-    shift 2
+    local name=$1
+    shift
     # shellcheck disable=SC2046 # the devices' words
-    boot "$name" --append intel_iommu=on "$@" -M q35,kernel-irqchip=split -device "intel-iommu,intremap=$intremap" \
-        $(standIns "$name") \
+    boot "$name" --append intel_iommu=on "$@" -M q35,kernel-irqchip=split $(iommu on) \
+        $(cardPairDevices "$name") \
         -device pcie-pci-bridge,id=bridge,addr=0x07 \
-        -device pci-testdev,bus=bridge,addr=0x01 \
+        $(modelCardDevice "$work/$name-bridged" bus=bridge addr=0x01) \
         -device nvme,serial=tarnwell,bus=bridge,addr=0x02
 }
 
@@ -54,10 +65,23 @@ nodesKept() {
     grep -q '^GUEST GROUP-NODE ' "$file" && ! grep '^GUEST GROUP-NODE ' "$file" | grep -qv ' root root 600$'
 }
 
-vfioBoot seabios on &
-vfioBoot qboot-lockdown on --append lockdown=integrity -bios "$qboot" &
-vfioBoot without-remapping off &
-wait
+for name in seabios qboot-lockdown; do
+    startCardPair "$name"
+    startModelCard "$work/$name-bridged"
+done
+startModelCard "$work/without-remapping"
+vfioBoot seabios &
+boots=($!)
+vfioBoot qboot-lockdown --append lockdown=integrity -bios "$qboot" &
+boots+=($!)
+# shellcheck disable=SC2046 # the devices' words
+boot without-remapping --append intel_iommu=on -M q35,kernel-irqchip=split $(iommu off) \
+    $(modelCardDevice "$work/without-remapping" addr=0x03) &
+boots+=($!)
+# Not a bare wait: the card servers are this shell's children too.
+wait "${boots[@]}"
+check "every card server ended by itself, status 0, when its QEMU went" waitModelCards
+((${#modelCardFailures[@]} == 0)) || printf '%s\n' "${modelCardFailures[@]}"
 
 # judgeVfio NAME LOCKDOWN VERDICTS
 judgeVfio() {
@@ -66,7 +90,7 @@ judgeVfio() {
     check "$1: every group node stays root's, mode 0600" nodesKept "$1"
     # Only kerneltest writes the shared file.
     [[ $3 != KERNELTEST* ]] ||
-        check "$1: the ivshmem host file changed in exactly the bytes the guest wrote" \
+        check "$1: card 1's RAM file changed in exactly the bytes the guest wrote" \
             sharedFileWritten "$1"
 }
 judgeVfio seabios none $'KERNELTEST PASS\nVFIOTEST PASS'

@@ -1,9 +1,9 @@
-# run-vfio-test.sh's boots: every stand-in to vfio-pci under the real systemd-udevd, then the
-# programs beside the card broker.
+# run-vfio-test.sh's boots: every card and the NVMe controller to vfio-pci under the real
+# systemd-udevd, then the programs beside the card broker.
 startUdev
 say "lockdown: $(cat /sys/kernel/security/lockdown)"
 loadModules
-for address in $(standIns 0x10ec:0x8139 0x1af4:0x1110 0x1b36:0x0005 0x1b36:0x0010 0x1498:0x30c8); do
+for address in $(standIns 0x10b5:0x9050 0x1b36:0x0010); do
     bind "$address" vfio-pci
     describe "$address"
 done
@@ -15,6 +15,6 @@ startBroker
 if [ "$tarnwell_boot" = without-remapping ]; then
     /vfiotest --without-remapping
 else
-    /kerneltest "$mac0" "$mac1" "$shmSize" "$cardGid"
-    /vfiotest "$cardGid"
+    /kerneltest 3 "$mac0" "$shmSize" "$cardGid" noncard
+    /vfiotest "$cardGid" "$mac0"
 fi
