@@ -2,14 +2,17 @@
 // model PLX 9052 cards (tests/cardserver) through the five exported functions and prints one line
 // per check and a verdict line on the console, which the driver script reads.
 //
-// Usage: kerneltest CARDS IDENTITY RAMSIZE CARDGROUP member|noncard
+// Usage: kerneltest CARDS IDENTITY RAMSIZE CARDGROUP files|vfio on|off
 //   CARDS      how many model cards the machine has; card 0 at 0000:00:03.0 with 4 KiB of RAM,
 //              card 1 at 0000:00:04.0 with RAMSIZE
 //   IDENTITY   the first six bytes of card 0's RAM, as XX:XX:XX:XX:XX:XX
 //   RAMSIZE    the length of card 1's RAM, the host's file, which it fills with byte i = i & 0x7f
 //   CARDGROUP  the group whose members the card broker running beside it hands cards to
-//   member     the broker hands card 0 to a member, through its resource file
-//   noncard    the broker refuses the NVMe controller, bound to vfio-pci, which is no card
+//   files      the cards are bound to no driver: reached through their resource files, and the
+//              broker hands card 0 to a member through its resource file
+//   vfio       the cards and the NVMe controller are bound to vfio-pci; the broker refuses the
+//              controller, which is no card
+//   on, off    the firmware left the cards' decoding on or off
 
 #include "asuser.h"
 #include "brokersessions.h"
@@ -25,6 +28,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <map>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <utility>
@@ -81,6 +86,43 @@ void checkFinding(Report &report, int32_t cards)
     int32_t slot = 0;
     report.check(PLX9052_Open(&slot, plxVendor, plxDevice, cards, 0) == 0 && slot == 0,
         "no card " + std::to_string(cards) + " opens");
+}
+
+// A card's description, one field a line, name=value, by name.
+std::map<std::string, std::string> fields(const char *description)
+{
+    std::map<std::string, std::string> byName;
+    std::istringstream lines(description ? description : "");
+    for (std::string line; std::getline(lines, line);) {
+        const size_t equals = line.find('=');
+        byName[line.substr(0, equals)] = equals == std::string::npos ? "" : line.substr(equals + 1);
+    }
+    return byName;
+}
+
+// What the card list shows of cards 0 and 1 before either is opened: the chip's identity and
+// regions, the method and driver, and the decoding the firmware left.
+void checkListing(Report &report, const std::array<int32_t, 2> &ramBytes, bool vfio, bool decoding)
+{
+    for (int32_t i = 0; i < 2; ++i) {
+        const char *description = PLX9052_DescribeCard(plxVendor, plxDevice, i);
+        std::printf("card %d described as: %s\n", i, description ? description : "(none)");
+        const std::map<std::string, std::string> expected = {
+            {"address", i == 0 ? "0000:00:03.0" : "0000:00:04.0"},
+            {"subsystem", "10b5:9050"},
+            {"revision", "02"},
+            {"method", vfio ? "vfio" : "resource files"},
+            {"region0", "memory 128"},
+            {"region1", "io 128"},
+            {"region3", "memory " + std::to_string(ramBytes[i])},
+            {"driver", vfio ? "vfio-pci" : ""},
+            {"decoding", decoding ? "memory io" : "none"},
+        };
+        report.check(fields(description) == expected,
+            cardName(static_cast<size_t>(i)) + " is listed with the chip's identity and regions, "
+                + (vfio ? "through vfio-pci" : "through its resource files") + ", decoding "
+                + (decoding ? "on" : "off"));
+    }
 }
 
 // The first bytes of RAM say which card a handle reached, and so does the range register its
@@ -335,11 +377,13 @@ void checkUserAccess(Report &report, gid_t cardGroup, bool member, const Identit
 int main(int argc, char **argv)
 {
     Mac firstBytes {};
-    const std::string mode = argc == 6 ? argv[5] : "";
-    if ((mode != "member" && mode != "noncard") || std::atol(argv[1]) < 2
-        || !parseMac(argv[2], firstBytes) || std::atol(argv[3]) <= 2 || std::atol(argv[4]) <= 0) {
+    const std::string method = argc == 7 ? argv[5] : "";
+    const std::string decoding = argc == 7 ? argv[6] : "";
+    if ((method != "files" && method != "vfio") || (decoding != "on" && decoding != "off")
+        || std::atol(argv[1]) < 2 || !parseMac(argv[2], firstBytes) || std::atol(argv[3]) <= 2
+        || std::atol(argv[4]) <= 0) {
         std::printf("KERNELTEST FAIL: usage: kerneltest CARDS IDENTITY RAMSIZE CARDGROUP "
-                    "member|noncard\n");
+                    "files|vfio on|off\n");
         return EXIT_FAILURE;
     }
     const auto cardCount = static_cast<int32_t>(std::atol(argv[1]));
@@ -352,7 +396,8 @@ int main(int argc, char **argv)
 
     Report report("KERNELTEST");
     checkFinding(report, cardCount);
-    checkUserAccess(report, cardGroup, mode == "member", identities[0]);
+    checkListing(report, {card0RamBytes, shmLength}, method == "vfio", decoding == "on");
+    checkUserAccess(report, cardGroup, method == "files", identities[0]);
     {
         std::array<Card, 2> cards = {Card(plxVendor, plxDevice, 0), Card(plxVendor, plxDevice, 1)};
         report.check(cards[0].isOpen() && cards[1].isOpen(), "cards 0 and 1 open");

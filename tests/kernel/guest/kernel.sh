@@ -4,8 +4,11 @@ for address in $(standIns 0x10b5:0x9050 0x1b36:0x0010); do
 done
 case $tarnwell_boot in
 seabios | qboot)
+    # qboot leaves the cards' decoding off.
+    decoding=on
+    [ "$tarnwell_boot" = qboot ] && decoding=off
     startBroker
-    /kerneltest 2 "$mac0" "$shmSize" "$cardGid" member
+    /kerneltest 2 "$mac0" "$shmSize" "$cardGid" files "$decoding"
     /faulttest removal "$mac0"
     ;;
 hotplug)

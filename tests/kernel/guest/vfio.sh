@@ -15,6 +15,9 @@ startBroker
 if [ "$tarnwell_boot" = without-remapping ]; then
     /vfiotest --without-remapping
 else
-    /kerneltest 3 "$mac0" "$shmSize" "$cardGid" noncard
+    # qboot leaves the cards' decoding off.
+    decoding=on
+    [ "$tarnwell_boot" = qboot-lockdown ] && decoding=off
+    /kerneltest 3 "$mac0" "$shmSize" "$cardGid" vfio "$decoding"
     /vfiotest "$cardGid" "$mac0"
 fi
