@@ -124,7 +124,8 @@ inline bool carrierRegisterWrittenBack(const Card &carrier)
     return true;
 }
 
-// An rtl8139's station address, as its first six register bytes hold it.
+// Six bytes that tell a model card apart, written as a station address, which the host puts at
+// the start of its RAM.
 using Mac = std::array<uint8_t, 6>;
 
 inline bool parseMac(const char *text, Mac &mac)
