@@ -1,7 +1,7 @@
 // The card broker's sessions as a guest program waits on them. The broker ends a session when the
-// holder's connection closes, which it hears after the holder has exited; until then it still
-// holds the card's group (VFIO), and the card's command register is still to be given back
-// (resource files), so a program that takes the card next waits for that.
+// holder's connection closes, which it hears after the holder has exited; until it has given the
+// card back it holds the card (its lock, and its group through VFIO), so a program that opens the
+// card next is refused as long: it waits for that first.
 #pragma once
 
 #include <cstdio>

@@ -89,41 +89,6 @@ private:
     int32_t m_handle = 0;
 };
 
-// The TPCI200 IndustryPack carrier, which stands in for the tool's cards: its bridge a PLX 9030,
-// BAR 3 its local space 1, the first IP module's I/O, ID and INT spaces (an IP-Octal: SCC2698
-// registers, an ID PROM that starts "IPAC", one byte per word).
-constexpr int32_t carrierVendor = 0x1498;
-constexpr int32_t carrierDevice = 0x30C8;
-constexpr int32_t carrierRegion = 3;
-
-// Region 3 reads the module's ID PROM.
-inline bool carrierIdentityRead(const Card &carrier)
-{
-    constexpr int32_t idPromOffset = 0x80;
-    const char signature[] = "IPAC";
-    for (int32_t i = 0; i < 4; ++i)
-        if (carrier.read(carrierRegion, idPromOffset + 2 * i)
-            != static_cast<uint16_t>(signature[i]))
-            return false;
-    return true;
-}
-
-// Region 3 takes channel a's mode register 1 and gives it back; command 0x10 points back at it.
-inline bool carrierRegisterWrittenBack(const Card &carrier)
-{
-    constexpr int32_t modeRegisterOffset = 0x00;
-    constexpr int32_t commandOffset = 0x04;
-    constexpr uint16_t resetModePointer = 0x10;
-    for (uint16_t value : {uint16_t(0x5A), uint16_t(0xA5)}) {
-        carrier.write(carrierRegion, commandOffset, resetModePointer);
-        carrier.write(carrierRegion, modeRegisterOffset, value);
-        carrier.write(carrierRegion, commandOffset, resetModePointer);
-        if (carrier.read(carrierRegion, modeRegisterOffset) != value)
-            return false;
-    }
-    return true;
-}
-
 // Six bytes that tell a model card apart, written as a station address, which the host puts at
 // the start of its RAM.
 using Mac = std::array<uint8_t, 6>;

@@ -1,7 +1,7 @@
 # run-chip-test.sh's boots. Settings: plain, stuck and bridged (the chip boot's cards), regions
 # (the regions each card shows), faults ("SLOT:NAME ...", the faults boot's cards on the root
 # bus).
-for address in $(standIns 0x10b5:0x9050); do
+for address in $(devicesWith 0x10b5:0x9050); do
     /lspci -n -vv -s "$address" | sed "s/^/GUEST LSPCI $address /"
 done
 # run CHIPGUEST-ARGUMENT...: one run of chipguest, named on the console before its checks.

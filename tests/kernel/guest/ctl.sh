@@ -2,7 +2,7 @@
 # then ctlguest and, when the host packed it, the benchmark on card 1's region 3. Settings:
 # ctlbench (its name, or empty).
 loadModules
-for address in $(standIns 0x10b5:0x9050); do
+for address in $(devicesWith 0x10b5:0x9050); do
     if [ "$address" = 0000:00:03.0 ]; then
         bind "$address" vfio-pci
     else

@@ -29,7 +29,7 @@ unbind() {
     if [ -e "$devices/$1/driver" ]; then echo "$1" >"$devices/$1/driver/unbind"; fi
 }
 # bind ADDRESS DRIVER: the administrator's guide's commands; an empty DRIVER gives the device back
-# to the driver the kernel picks, none for a stand-in card.
+# to the driver the kernel picks, none for a model card.
 bind() {
     unbind "$1"
     echo "$2" >"$devices/$1/driver_override"
@@ -51,8 +51,8 @@ describe() {
     say "DEVICE $1 $(ids "$1") command=$command enable=$(cat "$devices/$1/enable")" \
         "group=$(linked "$1" iommu_group) driver=$(linked "$1" driver) BARs$bars"
 }
-# standIns IDS...: the addresses of the devices with one of the IDs ("0x10ec:0x8139 ...").
-standIns() {
+# devicesWith IDS...: the addresses of the devices with one of the IDs ("0x10b5:0x9050 ...").
+devicesWith() {
     for device in "$devices"/*; do
         case " $* " in *" $(ids "${device##*/}") "*) echo "${device##*/}" ;; esac
     done

@@ -1,5 +1,5 @@
 # run-kernel-test.sh's boots. Settings: hotMacOld, hotMacNew.
-for address in $(standIns 0x10b5:0x9050 0x1b36:0x0010); do
+for address in $(devicesWith 0x10b5:0x9050 0x1b36:0x0010); do
     describe "$address"
 done
 case $tarnwell_boot in

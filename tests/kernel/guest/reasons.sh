@@ -9,7 +9,7 @@ if [ "$tarnwell_boot" = withheld ]; then
     ls -l /dev/vfio | sed 's/^/GUEST NODE /'
     /reasonstest withheld
 else
-    for address in $(standIns 0x10b5:0x9050); do
+    for address in $(devicesWith 0x10b5:0x9050); do
         say "BAR1 $address register $(hexdump -s 20 -n 4 -e '1/4 "%08x"' "$devices/$address/config")" \
             "resource $(head -n 2 "$devices/$address/resource" | tail -n 1)"
     done

@@ -3,7 +3,7 @@
 startUdev
 say "lockdown: $(cat /sys/kernel/security/lockdown)"
 loadModules
-for address in $(standIns 0x10b5:0x9050 0x1b36:0x0010); do
+for address in $(devicesWith 0x10b5:0x9050 0x1b36:0x0010); do
     bind "$address" vfio-pci
     describe "$address"
 done
