@@ -1,7 +1,9 @@
 # run-chipctl-test.sh's boot: tarnwellctl's bridge commands on model cards, each step's output
 # on the console as "GUEST OUT STEP: LINE" as a person sees it in a terminal (stdout and stderr).
 # Settings: vfio (bound to vfio-pci), stuck (its interrupt stuck, vfio-pci), files (through its
-# resource files), blank (a blank EEPROM), cut (stops answering in the middle of a write).
+# resource files), blank (a blank EEPROM), cut (stops answering in the middle of a write);
+# bridged and faulty (a data line stuck) behind a PCIe-to-PCI bridge, slotted in a root port's
+# slot, all three through resource files, for the steps by address and slot and the batch.
 ctl=/opt/bin/tarnwellctl
 failed=0
 cd /tmp || say "FAIL: no /tmp"
@@ -126,5 +128,72 @@ step cut-write 1 eeprom write --yes -s "$cut" changed.txt
 shows cut-write "ERROR: the write did not finish; "
 shows cut-write "to put the old image back: tarnwellctl eeprom write -s $cut eeprom-"
 backupIs cut-write
+
+# Cards by where they are: besides the five on the root bus, bridged and faulty behind the
+# PCIe-to-PCI bridge (bus 1) and slotted in the root port whose slot the kernel names 5 (bus 2).
+# picks NAME FORM: list -s FORM names, first on each line, the very cards lspci -s FORM shows.
+picks() {
+    step "$1" 0 list -s "$2"
+    /lspci -D -n -d 10b5:9050 -s "$2" | cut -d ' ' -f 1 >/tmp/lspci.picked
+    grep '^0000:' /tmp/out | cut -d ' ' -f 1 >/tmp/ctl.picked
+    if [ ! -s /tmp/lspci.picked ] || ! cmp -s /tmp/lspci.picked /tmp/ctl.picked; then
+        say "FAIL: $1: -s $2 picks '$(echo $(cat /tmp/ctl.picked))', lspci '$(echo $(cat /tmp/lspci.picked))'"
+        failed=1
+    fi
+}
+# is NAME TEXT: the step printed TEXT alone.
+is() {
+    [ "$(cat /tmp/out)" = "$2" ] || { say "FAIL: $1: printed '$(cat /tmp/out)', not '$2'"; failed=1; }
+}
+picks by-bus 01:02.0
+picks by-domain 0000:01:01.0
+# DEVICE.FUNCTION on any bus: 00:00.0 is the host bridge, so among the cards 02:00.0 alone.
+picks by-device 00.0
+picks by-wildcard '01:*'
+picks by-domain-wildcard '0000:*:03.0'
+step wildcard-read 2 read -s '01:*' 0
+shows wildcard-read 'names 2 cards (0000:01:01.0, 0000:01:02.0): name one'
+# A word written through one form is read back through another, and not from the next card.
+step mark-bridged 0 write -s "$bridged" 0 1101
+step mark-slotted 0 write -s 2:0 0 1200
+step read-bridged 0 read -s 01:01 0
+is read-bridged 1101
+step read-next 0 read -s "$faulty" 0
+[ "$(cat /tmp/out)" != 1101 ] || { say "FAIL: read-next: the write to $bridged reached $faulty"; failed=1; }
+[ "$(cat /sys/bus/pci/slots/5/address)" = 0000:02:00 ] ||
+    { say "FAIL: no slot 5 holding 0000:02:00 (pciehp)"; failed=1; }
+step slot-list 0 list --slot 5
+shows slot-list "$slotted  card 7: slot 5, "
+step slot-read 0 read --slot 5 0
+is slot-read 1200
+every="0000:00:03.0, 0000:00:04.0, 0000:00:05.0, 0000:00:06.0, 0000:00:07.0, $bridged, $faulty, $slotted"
+step no-card 1 read -s 01:03.0 0
+shows no-card "-s \"01:03.0\": no such card among the 8 cards 10B5:9050 counted ($every)"
+step bridge-no-card 1 read -s 00:08.0 0
+shows bridge-no-card "-s \"00:08.0\": no such card among the 8 cards"
+step no-slot 1 read --slot 6 0
+shows no-slot "--slot \"6\": no such card among the 8 cards"
+
+# The batch: the blank and the cut card have had their steps and leave the bus, as a bench takes
+# out the cards it is done with; five sound cards and the one with a data line stuck remain. The
+# first 64 words of each show the fault as well as every word would, in a 64th of the time.
+echo 1 >"$devices/$blank/remove"
+echo 1 >"$devices/$cut/remove"
+step batch 1 test --yes --all --report /tmp/batch.xml 0 7E
+shows batch "6 cards: 5 passed, 1 not; FAIL"
+# The closing table's rows, "ADDRESS SLOT VERDICT", against lspci's addresses and slot names.
+sed -n '/^card  *address  *slot  /,/^6 cards: /p' /tmp/out | sed '1d;$d' |
+    awk '{ print $2, $3, $6 }' >/tmp/table
+/lspci -vmm -D -n -d 10b5:9050 | awk -v faulty="$faulty" '
+    /^Slot:/ { if (address) print address, slot, verdict; address = $2; slot = "-"
+               verdict = address == faulty ? "FAIL" : "PASS" }
+    /^PhySlot:/ { slot = $2 }
+    END { print address, slot, verdict }' >/tmp/lspci.table
+if ! cmp -s /tmp/table /tmp/lspci.table; then
+    say "FAIL: batch: the table's rows are '$(echo $(cat /tmp/table))', lspci's '$(echo $(cat /tmp/lspci.table))'"
+    failed=1
+fi
+# The report goes to the host, whose XML parser reads it.
+sed 's/^/BATCHREPORT /' /tmp/batch.xml
 
 if [ "$failed" = 0 ]; then echo "CHIPCTLTEST PASS"; else echo "CHIPCTLTEST FAIL"; fi
