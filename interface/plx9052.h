@@ -30,7 +30,12 @@ const char *PLX9052_TakeError(int32_t handle);
  * IDs from the others, or NULL when there is no such card. Opens nothing and
  * touches no register of the card. One field a line, "name=value\n", in no
  * fixed order; a field the library does not know is left out, and a caller
- * skips names it does not know:
+ * skips names it does not know. A value is escaped as in C, so that a name
+ * from the system (a slot's, a driver's) can neither end its field nor start
+ * another: a backslash comes doubled, a newline, tab and carriage return as
+ * "\n", "\t" and "\r", every other byte below 0x20 and 0x7F as "\xHH"
+ * (two hexadecimal digits); nothing else is escaped, "=" in a value included,
+ * as the first "=" of a line ends its name. The fields:
  *   address    the PCI address, "0000:03:00.0"
  *   slot       the name of the slot that holds the card (/sys/bus/pci/slots)
  *   subsystem  subsystem vendor and device, "10b5:2905"

@@ -6,6 +6,38 @@
 
 namespace {
 
+// A field's value with the library's escapes undone: "\\", "\n", "\t",
+// "\r" and "\xHH"; a backslash before anything else stays as it is.
+std::string unescaped(std::string_view value)
+{
+    auto hexDigit = [](char c) {
+        return c >= '0' && c <= '9' ? c - '0'
+            : c >= 'A' && c <= 'F'  ? c - 'A' + 10
+            : c >= 'a' && c <= 'f'  ? c - 'a' + 10
+                                    : -1;
+    };
+    std::string text;
+    text.reserve(value.size());
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        if (value[i] != '\\' || i + 1 == value.size()) {
+            text += value[i];
+            continue;
+        }
+        const char next = value[i + 1];
+        if (next == '\\' || next == 'n' || next == 't' || next == 'r') {
+            text += next == 'n' ? '\n' : next == 't' ? '\t' : next == 'r' ? '\r' : '\\';
+            ++i;
+        } else if (next == 'x' && i + 3 < value.size() && hexDigit(value[i + 2]) >= 0
+            && hexDigit(value[i + 3]) >= 0) {
+            text += static_cast<char>(hexDigit(value[i + 2]) * 16 + hexDigit(value[i + 3]));
+            i += 3;
+        } else {
+            text += value[i];
+        }
+    }
+    return text;
+}
+
 std::optional<CardDescription::Region> parseRegion(std::string_view value)
 {
     const std::size_t blank = value.find(' ');
@@ -33,7 +65,7 @@ CardDescription CardDescription::parse(std::string_view text)
         if (equals == std::string_view::npos)
             continue;
         const std::string_view name = line.substr(0, equals);
-        const std::string_view value = line.substr(equals + 1);
+        const std::string value = unescaped(line.substr(equals + 1));
         if (name == "address")
             card.address = value;
         else if (name == "slot")
@@ -45,7 +77,7 @@ CardDescription CardDescription::parse(std::string_view text)
         else if (name == "method")
             card.method = value;
         else if (name == "driver")
-            card.driver = std::string(value);
+            card.driver = value;
         else if (name == "decoding")
             card.decoding = value;
         else if (name.size() == 7 && name.starts_with("region") && name[6] >= '0'

@@ -30,6 +30,7 @@ private slots:
     void dumpFileRoundTripsByteExact();
     void cardsAreNamedByAddressOrSlot_data();
     void cardsAreNamedByAddressOrSlot();
+    void anOddSlotNameIsShownEscapedOnceAndNamesItsCard();
     void aTestThatDidNotEndIsPutBackFromItsJournal_data();
     void aTestThatDidNotEndIsPutBackFromItsJournal();
     void restoreRefusesAnotherCardAtTheAddress();
@@ -332,6 +333,32 @@ void TestCtlOnFixture::cardsAreNamedByAddressOrSlot()
     QCOMPARE(words[0].value("address").toString(), address);
     QCOMPARE(words[0].value("value").toInt(),
         int(FixtureTree::patternWord(address, 3, m_tree->filePosition(address, 3, 0x10))));
+}
+
+// The library escapes the name in its description and the parser gives it back whole: the list
+// shows it escaped once, --json carries it as it is, and --slot takes the real name.
+void TestCtlOnFixture::anOddSlotNameIsShownEscapedOnceAndNamesItsCard()
+{
+    placeInSlots();
+    const QString name = QStringLiteral("7\tx\nregion3=io 1\\n");
+    const QString slot = m_tree->rootFolder() + "/bus/pci/slots/" + name;
+    QFile address(slot + "/address");
+    QVERIFY(QDir().mkpath(slot) && address.open(QIODevice::WriteOnly));
+    QVERIFY(address.write("0000:03:00\n") > 0);
+    address.close();
+
+    const CtlRun plain = runCtl({"list", "-s", "3:"}, environment());
+    QCOMPARE(plain.status, 0);
+    QCOMPARE(plain.outLines().first(),
+        QStringLiteral("0000:03:00.0  card 1: slot 7\\tx\\nregion3=io 1\\\\n, resource files, "
+                       "region 3 io 256 bytes, decoding off, no driver"));
+    const CtlRun json = runCtl({"--json", "list", "-s", "3:"}, environment());
+    QCOMPARE(json.status, 0);
+    QCOMPARE(json.jsonLines().first().value("slot").toString(), name);
+    QCOMPARE(json.jsonLines().first().value("size").toInt(), 256);
+    const CtlRun read = runCtl({"--json", "read", "--slot", name, "10"}, environment());
+    QCOMPARE(read.status, 0);
+    QCOMPARE(read.jsonLines().first().value("address").toString(), m_cards[1]);
 }
 
 void TestCtlOnFixture::addLargeCard()

@@ -1,10 +1,12 @@
 // The five functions of the built libvorda.so, loaded the way the program
 // loads it, on a fixture tree named by VORDA_SYSFS_ROOT.
 #include "cardapi.h"
+#include "carddescription.h"
 #include "fixturetree.h"
 #include "stderrcapture.h"
 #include "vordalibrary.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTest>
@@ -25,6 +27,8 @@ private slots:
     void failedAccessIsToldOnceThroughTakeError();
     void describedDecodingIsTheCommandRegisters_data();
     void describedDecodingIsTheCommandRegisters();
+    void oddNamesStayInTheirFields_data();
+    void oddNamesStayInTheirFields();
     void decodingIsGivenBackByTheDevicesLastClose_data();
     void decodingIsGivenBackByTheDevicesLastClose();
     void openNumbersFromTheLatestCount_data();
@@ -228,6 +232,83 @@ void TestExportedFunctions::describedDecodingIsTheCommandRegisters()
     const QStringList lines
         = QString::fromUtf8(text).split('\n').filter(QRegularExpression("^decoding="));
     QCOMPARE(lines, QStringList {"decoding=" + decoding});
+}
+
+// A slot's name and the driver link's are whatever the tree holds; in PLX9052_DescribeCard's text
+// each stays in its own field, escaped, and the program's parser gives the name back whole.
+void TestExportedFunctions::oddNamesStayInTheirFields_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QByteArray>("field"); // the value as the text carries it
+    QTest::newRow("a newline and a field after it")
+        << QByteArray("3\nregion3=io 1") << QByteArray("3\\nregion3=io 1");
+    QTest::newRow("a tab") << QByteArray("slot\t3") << QByteArray("slot\\t3");
+    QTest::newRow("a carriage return") << QByteArray("3\r") << QByteArray("3\\r");
+    QTest::newRow("an escape sequence")
+        << QByteArray("\x1b[31mred\x1b[0m") << QByteArray("\\x1B[31mred\\x1B[0m");
+    QTest::newRow("other control characters") << QByteArray("\x01\x7f") << QByteArray("\\x01\\x7F");
+    QTest::newRow("a backslash before n") << QByteArray("a\\nb") << QByteArray("a\\\\nb");
+    QTest::newRow("the field's separator") << QByteArray("driver=x") << QByteArray("driver=x");
+    QTest::newRow("a long name with a newline")
+        << QByteArray(200, 'x') + "\ndecoding=memory io\nregion3=io 1"
+        << QByteArray(200, 'x') + "\\ndecoding=memory io\\nregion3=io 1";
+}
+
+void TestExportedFunctions::oddNamesStayInTheirFields()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QByteArray, field);
+    // The fields' names one a line, with the slot's and the driver's values.
+    auto fields = [this](QByteArray &slot, QByteArray &driver) {
+        QStringList names;
+        const char *text = m_library.PLX9052_DescribeCard(kPlxVendorId, kPlx9052DeviceId, 0);
+        if (!text)
+            return names;
+        const QByteArray described(text);
+        for (const QByteArray &line : described.split('\n')) {
+            const qsizetype equals = line.indexOf('=');
+            names << QString::fromUtf8(line.left(equals));
+            if (line.startsWith("slot="))
+                slot = line.mid(equals + 1);
+            if (line.startsWith("driver="))
+                driver = line.mid(equals + 1);
+        }
+        return names;
+    };
+    auto treeWith = [](FixtureTree &tree, const QByteArray &names) {
+        tree.addPlxCard("0000:02:00.0");
+        const QString slot = tree.rootFolder() + "/bus/pci/slots/" + QString::fromUtf8(names);
+        QFile address(slot + "/address");
+        QVERIFY(QDir().mkpath(slot) && address.open(QIODevice::WriteOnly));
+        QVERIFY(address.write("0000:02:00\n") > 0);
+        tree.bindDriver("0000:02:00.0", QString::fromUtf8(names));
+        QVERIFY(tree.isValid());
+    };
+
+    FixtureTree plain;
+    treeWith(plain, "3");
+    useTree(plain);
+    QCOMPARE(m_library.PLX9052_CountCards(kPlxVendorId, kPlx9052DeviceId), int16_t(1));
+    QByteArray slot, driver;
+    const QStringList plainNames = fields(slot, driver);
+    QCOMPARE(slot, QByteArray("3"));
+    const CardDescription plainParsed
+        = CardDescription::parse(m_library.PLX9052_DescribeCard(kPlxVendorId, kPlx9052DeviceId, 0));
+
+    FixtureTree odd;
+    treeWith(odd, name);
+    useTree(odd);
+    QCOMPARE(m_library.PLX9052_CountCards(kPlxVendorId, kPlx9052DeviceId), int16_t(1));
+    QCOMPARE(fields(slot, driver), plainNames);
+    QCOMPARE(slot, field);
+    QCOMPARE(driver, field);
+    const CardDescription parsed
+        = CardDescription::parse(m_library.PLX9052_DescribeCard(kPlxVendorId, kPlx9052DeviceId, 0));
+    QCOMPARE(QByteArray::fromStdString(parsed.slot), name);
+    QCOMPARE(QByteArray::fromStdString(parsed.driver.value_or("<none>")), name);
+    QCOMPARE(parsed.decoding, plainParsed.decoding);
+    QCOMPARE(parsed.regions.size(), plainParsed.regions.size());
+    QCOMPARE(parsed.region(3)->kind, plainParsed.region(3)->kind);
 }
 
 void TestExportedFunctions::decodingIsGivenBackByTheDevicesLastClose_data()

@@ -1,5 +1,6 @@
 #include "devicedescription.h"
 
+#include "describedvalue.h"
 #include "deviceidentity.h"
 #include "devicelink.h"
 #include "idfile.h"
@@ -56,7 +57,7 @@ std::string describeDevice(const std::filesystem::path &deviceFolder,
     const std::string address = deviceFolder.filename().string();
     std::string text = "address=" + address + "\n";
     if (const std::optional<std::string> slot = slotOf(address, slotsFolder))
-        text += "slot=" + *slot + "\n";
+        text += "slot=" + describedValue(*slot) + "\n";
     const std::optional<uint16_t> subsystemVendor = idFile(deviceFolder / "subsystem_vendor");
     const std::optional<uint16_t> subsystemDevice = idFile(deviceFolder / "subsystem_device");
     if (subsystemVendor && subsystemDevice)
@@ -82,7 +83,7 @@ std::string describeDevice(const std::filesystem::path &deviceFolder,
         }
     }
 
-    text += "driver=" + driverOf(deviceFolder) + "\n";
+    text += "driver=" + describedValue(driverOf(deviceFolder)) + "\n";
 
     int openError = 0;
     if (const std::optional<DeviceIdentity> identity
