@@ -107,6 +107,7 @@ startCardPair seabios
 startCardPair qboot
 
 mkfifo "$work/qmp.in" "$work/qmp.out"
+# The NVMe controller stays a stand-in: faulttest's driver step needs a device a driver claims.
 # shellcheck disable=SC2046 # the devices' words
 boot hotplug --host hotplugHost -M q35 \
     -chardev "pipe,id=qmp,path=$work/qmp" -mon chardev=qmp,mode=control \

@@ -41,11 +41,12 @@ makePattern
 iommu() { echo "-device intel-iommu,intremap=$1,caching-mode=on"; }
 
 # vfioBoot NAME [boot's options] QEMU-ARGUMENT...: a boot with an IOMMU that remaps interrupts,
-# the pair of cards and the bridge with card 2 and an NVMe controller: a device a driver claims,
-# which the model is not, so that binding it to nvme makes the group not viable.
+# the pair of cards and the bridge with card 2 and an NVMe controller.
 vfioBoot() {
     local name=$1
     shift
+    # The NVMe controller stays a stand-in: a driver claims it (the group made not viable), and it
+    # is the group's device that is no card.
     # shellcheck disable=SC2046 # the devices' words
     boot "$name" --append intel_iommu=on "$@" -M q35,kernel-irqchip=split $(iommu on) \
         $(cardPairDevices "$name") \
