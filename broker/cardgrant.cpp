@@ -55,18 +55,8 @@ bool openResourceFile(const std::filesystem::path &deviceFolder, CardGrant &gran
     const std::optional<uint16_t> command = grant.identity->command();
     const uint16_t needed = resource.kind == BarKind::Io ? DecodingEnable::kIoDecoding
                                                          : DecodingEnable::kMemoryDecoding;
-    if (command && (*command & needed) != needed) {
-        std::string error;
-        std::optional<CommandRestore> restore
-            = CommandRestore::take(deviceFolder / "config", *command, error);
-        if (!restore) {
-            report(device, error);
-            return false;
-        }
-        grant.command.emplace(std::move(*restore));
-    }
     std::optional<DecodingEnable> decoding
-        = DecodingEnable::take(device, deviceFolder / "enable", command, needed);
+        = DecodingEnable::take(device, deviceFolder, command, needed);
     if (!decoding)
         return false;
     grant.decoding.emplace(std::move(*decoding));

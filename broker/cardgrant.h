@@ -1,7 +1,6 @@
 #pragma once
 
 #include "brokerrequest.h"
-#include "commandrestore.h"
 #include "decodingenable.h"
 #include "deviceidentity.h"
 #include "filedescriptor.h"
@@ -21,9 +20,6 @@
 struct CardGrant
 {
     std::optional<DeviceIdentity> identity;
-    // Declared before the decoding, so that the enable count goes back first and then the
-    // command register's decoding bits.
-    std::optional<CommandRestore> command;
     std::optional<DecodingEnable> decoding;
     std::shared_ptr<VfioGroup> group;
     // What the client is handed: region 3's resource file or the VFIO

@@ -170,6 +170,16 @@ QByteArray FixtureTree::enableState(const QString &address) const
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+quint16 FixtureTree::command(const QString &address) const
+{
+    QFile config(devicePath(address) + QStringLiteral("/config"));
+    if (!config.open(QIODevice::ReadOnly) || !config.seek(4))
+        return 0xFFFF;
+    const QByteArray bytes = config.read(2);
+    return bytes.size() == 2 ? static_cast<quint16>(quint8(bytes[0]) | quint8(bytes[1]) << 8)
+                             : 0xFFFF;
+}
+
 quint8 FixtureTree::patternByte(const QString &address, int index, qint64 position)
 {
     quint32 seed = static_cast<quint32>(index) * 0x40;

@@ -69,6 +69,8 @@ public:
     qint64 filePosition(const QString &address, int index, qint64 barOffset) const;
     QByteArray fileBytes(const QString &address, int index) const;
     QByteArray enableState(const QString &address) const;
+    // The device's command register as `config` holds it; FFFF when it cannot be read.
+    quint16 command(const QString &address) const;
 
     static quint8 patternByte(const QString &address, int index, qint64 position);
     // The little-endian word of the pattern at a file position.

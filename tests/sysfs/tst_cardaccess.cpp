@@ -59,6 +59,8 @@ private slots:
     void failedGivingBackOfTheDecodingIsSaid();
     void closeGivesBackTheDecodingOpenTurnedOn_data();
     void closeGivesBackTheDecodingOpenTurnedOn();
+    void closePutsTheDecodingBitsBackAsFound_data();
+    void closePutsTheDecodingBitsBackAsFound();
 };
 
 void TestCardAccess::initTestCase()
@@ -435,6 +437,48 @@ void TestCardAccess::closeGivesBackTheDecodingOpenTurnedOn()
     QCOMPARE(tree.enableState(kAddress), whileOpen);
     card.reset();
     QCOMPARE(tree.enableState(kAddress), found);
+}
+
+void TestCardAccess::closePutsTheDecodingBitsBackAsFound_data()
+{
+    QTest::addColumn<QByteArray>("enable");
+    QTest::addColumn<quint16>("found");
+    // What the test writes while the card is open, as the kernel does at the
+    // 1 written to `enable`: the BARs' decoding on, bus mastering and SERR# too.
+    QTest::addColumn<quint16>("whileOpen");
+    QTest::addColumn<quint16>("afterClose");
+
+    QTest::newRow("decoding off: both bits back off, the others as the kernel left them")
+        << QByteArray("0\n") << quint16(0x0000) << quint16(0x0107) << quint16(0x0104);
+    QTest::newRow("memory on, I/O turned on: I/O back off, memory stays on")
+        << QByteArray("0\n") << quint16(0x0002) << quint16(0x0107) << quint16(0x0106);
+    QTest::newRow("I/O decoding on already: not touched")
+        << QByteArray("0\n") << quint16(0x0001) << quint16(0x0107) << quint16(0x0107);
+    QTest::newRow("enabled for a driver: not touched")
+        << QByteArray("1\n") << quint16(0x0000) << quint16(0x0107) << quint16(0x0107);
+}
+
+// Writing 0 to `enable` leaves the decoding bits on in the kernel; the close
+// puts back the bits it found where it turned decoding on, and only those.
+void TestCardAccess::closePutsTheDecodingBitsBackAsFound()
+{
+    QFETCH(QByteArray, enable);
+    QFETCH(quint16, found);
+    QFETCH(quint16, whileOpen);
+    QFETCH(quint16, afterClose);
+
+    FixtureTree tree;
+    tree.addDevice(kAddress, 0x10b5, 0x9050, {{3, FixtureBarKind::Io, 0xd000, 0x100}}, enable);
+    tree.setCommand(kAddress, found);
+    QVERIFY(tree.isValid());
+
+    std::unique_ptr<Card> card = openCard(tree);
+    QVERIFY(card);
+    tree.setCommand(kAddress, whileOpen);
+    QVERIFY(tree.isValid());
+    card.reset();
+    QCOMPARE(tree.enableState(kAddress), enable);
+    QCOMPARE(tree.command(kAddress), afterClose);
 }
 
 QTEST_APPLESS_MAIN(TestCardAccess)

@@ -37,11 +37,12 @@ DecodingEnable::~DecodingEnable()
 }
 
 std::optional<DecodingEnable> DecodingEnable::take(std::string_view device,
-    const std::filesystem::path &enableFile, std::optional<uint16_t> command,
+    const std::filesystem::path &deviceFolder, std::optional<uint16_t> command,
     uint16_t neededDecoding)
 {
     if (command && (*command & neededDecoding) == neededDecoding)
         return DecodingEnable();
+    const std::filesystem::path enableFile = deviceFolder / "enable";
     std::string state;
     if (const int error = readTextFile(enableFile, state); error != 0) {
         reportSystemError(device, "cannot read", enableFile, error);
@@ -53,11 +54,25 @@ std::optional<DecodingEnable> DecodingEnable::take(std::string_view device,
         return DecodingEnable();
     int error = 0;
     FileDescriptor file = openDeviceFile(enableFile, O_WRONLY, error);
-    if (file)
-        error = writeText(file, "1\n");
-    if (error != 0) {
+    if (!file) {
         reportSystemError(device, "cannot write 1 to", enableFile, error);
         return std::nullopt;
     }
-    return DecodingEnable(std::string(device), enableFile, std::move(file));
+    // The way back opened before the 1: nothing is turned on that could not be turned off.
+    std::optional<CommandRestore> restore;
+    if (command) {
+        std::string why;
+        std::optional<CommandRestore> taken
+            = CommandRestore::take(deviceFolder / "config", *command, why);
+        if (!taken) {
+            report(device, why);
+            return std::nullopt;
+        }
+        restore.emplace(std::move(*taken));
+    }
+    if (const int written = writeText(file, "1\n"); written != 0) {
+        reportSystemError(device, "cannot write 1 to", enableFile, written);
+        return std::nullopt;
+    }
+    return DecodingEnable(std::string(device), enableFile, std::move(file), std::move(restore));
 }

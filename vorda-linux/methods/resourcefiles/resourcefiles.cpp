@@ -106,8 +106,8 @@ std::unique_ptr<CardAccess> openResourceFiles(
 
     std::shared_ptr<DecodingEnable> decoding = decodingShares().find(identity.key());
     if (!decoding) {
-        std::optional<DecodingEnable> taken = DecodingEnable::take(
-            device, deviceFolder / "enable", identity.command(), neededDecoding);
+        std::optional<DecodingEnable> taken
+            = DecodingEnable::take(device, deviceFolder, identity.command(), neededDecoding);
         if (!taken)
             return nullptr;
         decoding = std::make_shared<DecodingEnable>(std::move(*taken));

@@ -7,11 +7,11 @@
 #include <optional>
 #include <string>
 
-// A card's decoding bits (I/O and memory, in its command register) as the broker found them,
-// written back when it lets go. Writing 0 to `enable` gives back the kernel's enable count, but
-// the kernel leaves the decoding on; so the broker, which turned it on, turns it off itself,
-// through the card's `config` opened when it took the card: never by path, which may name
-// another device by then. A card that has left the bus is not written.
+// A card's decoding bits (I/O and memory, in its command register) as they were found, written
+// back when this lets go. Writing 0 to `enable` gives back the kernel's enable count, but the
+// kernel leaves the decoding on; so whoever turned it on turns it off itself, through the card's
+// `config` opened when it took the card: never by path, which may name another device by then.
+// A card that has left the bus is not written.
 class CommandRestore
 {
 public:
