@@ -4,7 +4,9 @@
 # built and installed, the chip's own IDs and all: one card bound to vfio-pci, one reached through
 # its resource files. A member of the card group is handed both and writes and reads back region 3
 # (the local space's RAM) of each, a user outside the group none; the group node and the cards'
-# files stay root's.
+# files stay root's. Root then reaches both itself, the resource-file card found with its
+# decoding off, and closes them: that card's decoding is given back as found, the command
+# register's bits as well as the enable count.
 #
 # Usage: run-broker-model-test.sh UDEVGUEST BROKER
 # Exits 0 on pass, 1 on failure, 77 when QEMU with vfio-user-pci, the card server, the kernel, its
@@ -49,4 +51,10 @@ check "the broker handed the other card's resource file" \
     grep -q "^GUEST BROKER tarnwell-broker: handed $files (resource) to pid" "$(console model)"
 check "the bound card's group node and both cards' resource3 stay root's, mode 0600" \
     same "$(grep -c '^GUEST KEPT root root 600$' "$(console model)")" 3
+check "root-found: the resource-file card's decoding is off before root opens it" \
+    seen model "GUEST DECODING root-found bits=0 enable=0"
+check "root opens both model cards itself, no broker, and writes and reads region 3" \
+    seen model "UDEVTEST SEEN root root: 2 of 2 written and read back"
+check "root-closed: root's close gives the decoding back as found, the command register's bits too" \
+    seen model "GUEST DECODING root-closed bits=0 enable=0"
 finish "the installed broker hands out model PLX 9052 cards by their own IDs"

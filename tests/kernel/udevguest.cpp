@@ -9,6 +9,11 @@
 // outsider opens what it can.
 //   UDEVTEST SEEN STEP words member: 2 of 2 written and read back; outsider: 0 opened
 //
+//   udevguest root STEP VENDOR DEVICE
+// As words' member, in this process as root: the library reaches every card itself, asking no
+// broker, and closes each before the line.
+//   UDEVTEST SEEN STEP root: 2 of 2 written and read back
+//
 //   udevguest refused STEP VENDOR DEVICE GROUPNAME INDEX
 // The member opens card INDEX, which must fail; the line gives the library's reason.
 //   UDEVTEST SEEN STEP refused: libvorda: 0000:02:01.0: shares IOMMU group 5 with ...
@@ -231,6 +236,14 @@ int main(int argc, char *argv[])
             PLX9052_CountCards(vendor, device), outsiderRun.exited ? outsiderRun.exitCode : -1);
         return EXIT_SUCCESS;
     }
+    if (command == "root" && argc == 5) {
+        const int32_t vendor = hexArgument(argv[3]);
+        const int32_t device = hexArgument(argv[4]);
+        const int worked = workRam(vendor, device, true);
+        std::printf("UDEVTEST SEEN %s root: %d of %d written and read back\n", argv[2], worked,
+            PLX9052_CountCards(vendor, device));
+        return EXIT_SUCCESS;
+    }
     if (command == "refused" && argc == 7) {
         const std::string step = argv[2];
         const int32_t vendor = hexArgument(argv[3]);
@@ -274,6 +287,7 @@ int main(int argc, char *argv[])
         return EXIT_SUCCESS;
     }
     std::printf("UDEVTEST FAIL: usage: udevguest words STEP VENDOR DEVICE GROUPNAME | "
+                "udevguest root STEP VENDOR DEVICE | "
                 "udevguest refused STEP VENDOR DEVICE GROUPNAME INDEX | "
                 "udevguest hold STEP VENDOR DEVICE GROUPNAME INDEX FIFO [OTHER] | "
                 "udevguest ask STEP GROUPNAME ADDRESS METHOD\n");
