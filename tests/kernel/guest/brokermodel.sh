@@ -19,6 +19,8 @@ decoding() {
     command=$(hexdump -s 4 -n 2 -e '1/2 "%04x"' "$devices/$files/config")
     say "DECODING $1 bits=$((0x$command & 3)) enable=$(cat "$devices/$files/enable")"
 }
+# The member's session ended first, so that the broker's give-back cannot fall inside root's.
+untilSession "$files" gone
 printf '\000\000' | dd of="$devices/$files/config" bs=1 seek=4 conv=notrunc 2>/dev/null
 decoding root-found
 /udevguest root root 0x10b5 0x9050
