@@ -214,13 +214,17 @@ int main(int argc, char **argv)
         unplacedReason("see the kernel's log: sudo dmesg | grep " + unplaced),
         "uid 65534, the unplaced BAR");
 
-    // The line of the refused mapping, then the reason taken.
+    // The line of the refused mapping, then the reason taken; then, at the close, the write that
+    // would turn off again the decoding the open turned on (qboot leaves it off), which lockdown
+    // refuses too.
     expectSaid(report, runAsUser(0, 0, {}, [] { return runChild("lockdown"); }),
         "libvorda: " + placed + ": cannot map /sys/bus/pci/devices/" + placed
             + "/resource0: Operation not permitted\n" + placed
             + ": kernel lockdown (lockdown=integrity on the kernel command line) forbids reading "
               "BAR 0; bind the card to vfio-pci to reach it "
-            + guide,
+            + guide + "libvorda: " + placed
+            + ": cannot write the command register back to /sys/bus/pci/devices/" + placed
+            + "/config: Operation not permitted; the card's decoding stays on",
         "root, a memory BAR under lockdown=");
 
     // One line, not one per resource file refused.

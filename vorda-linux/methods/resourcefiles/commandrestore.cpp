@@ -3,6 +3,7 @@
 #include "devicefile.h"
 #include "report.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -12,7 +13,7 @@ constexpr off_t kCommandOffset = 4;
 
 } // namespace
 
-std::optional<CommandRestore> CommandRestore::take(
+std::optional<CommandRestore> CommandRestore::take(std::string_view device,
     const std::filesystem::path &configFile, uint16_t foundCommand, std::string &error)
 {
     int openError = 0;
@@ -21,7 +22,8 @@ std::optional<CommandRestore> CommandRestore::take(
         error = "cannot open " + configFile.native() + ": " + errorText(openError);
         return std::nullopt;
     }
-    return CommandRestore(std::move(config), foundCommand & kDecodingBits);
+    return CommandRestore(
+        std::string(device), configFile, std::move(config), foundCommand & kDecodingBits);
 }
 
 CommandRestore::~CommandRestore()
@@ -38,6 +40,9 @@ CommandRestore::~CommandRestore()
         return;
     bytes[0] = static_cast<unsigned char>(restored & 0xFF);
     bytes[1] = static_cast<unsigned char>(restored >> 8);
-    if (pwrite(m_config.get(), bytes, sizeof bytes, kCommandOffset) != sizeof bytes)
-        report({}, "cannot write the command register back: its decoding stays on");
+    const ssize_t written = pwrite(m_config.get(), bytes, sizeof bytes, kCommandOffset);
+    if (written != sizeof bytes)
+        report(m_device,
+            "cannot write the command register back to " + m_configFile.native() + ": "
+                + errorText(written < 0 ? errno : EIO) + "; the card's decoding stays on");
 }

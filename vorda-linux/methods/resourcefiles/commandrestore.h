@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 // A card's decoding bits (I/O and memory, in its command register) as they were found, written
 // back when this lets go. Writing 0 to `enable` gives back the kernel's enable count, but the
@@ -15,8 +16,10 @@
 class CommandRestore
 {
 public:
-    // Nothing, with the reason in error, when config cannot be opened for writing.
-    static std::optional<CommandRestore> take(
+    // Nothing, with the reason in error, when config cannot be opened for writing. A write back
+    // that fails (as under kernel lockdown, which refuses every write to config) is said on
+    // stderr, naming device.
+    static std::optional<CommandRestore> take(std::string_view device,
         const std::filesystem::path &configFile, uint16_t foundCommand, std::string &error);
     ~CommandRestore();
     CommandRestore(CommandRestore &&other) noexcept = default;
@@ -27,11 +30,17 @@ public:
     static constexpr uint16_t kDecodingBits = 0x3;
 
 private:
-    CommandRestore(FileDescriptor config, uint16_t foundBits)
-        : m_config(std::move(config))
+    CommandRestore(std::string device, std::filesystem::path configFile, FileDescriptor config,
+        uint16_t foundBits)
+        : m_device(std::move(device))
+        , m_configFile(std::move(configFile))
+        , m_config(std::move(config))
         , m_foundBits(foundBits)
     { }
 
+    // For the line said when the bits cannot be written back.
+    std::string m_device;
+    std::filesystem::path m_configFile;
     FileDescriptor m_config;
     uint16_t m_foundBits;
 };

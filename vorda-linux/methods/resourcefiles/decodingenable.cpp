@@ -63,7 +63,7 @@ std::optional<DecodingEnable> DecodingEnable::take(std::string_view device,
     if (command) {
         std::string why;
         std::optional<CommandRestore> taken
-            = CommandRestore::take(deviceFolder / "config", *command, why);
+            = CommandRestore::take(device, deviceFolder / "config", *command, why);
         if (!taken) {
             report(device, why);
             return std::nullopt;
