@@ -84,8 +84,7 @@ BrokerAnswer Broker::open(
             return refused("is in use: the card broker handed it to " + holderText(session)
                 + ", whose session holds it until that program closes the card");
     const std::filesystem::path deviceFolder = m_settings.devices / request.address;
-    if (std::string refusal = deviceRefusal(deviceFolder, request.method, m_settings.cards);
-        !refusal.empty())
+    if (std::string refusal = deviceRefusal(deviceFolder, request.method); !refusal.empty())
         return refused(refusal);
     if (std::string refusal = sessionLockRefusal(deviceFolder, lock); !refusal.empty())
         return refused(refusal);
@@ -94,8 +93,7 @@ BrokerAnswer Broker::open(
         return refused(granted.refusal);
     // Checked again with the card open: a driver bound, or a device joined its
     // group, while it was opened, and nothing is handed over.
-    if (std::string refusal = deviceRefusal(deviceFolder, request.method, m_settings.cards);
-        !refusal.empty())
+    if (std::string refusal = deviceRefusal(deviceFolder, request.method); !refusal.empty())
         return refused(refusal);
 
     BrokerAnswer answer {"ok\n", std::move(granted.grant->handed), true};

@@ -2,7 +2,6 @@
 
 #include "cardchecks.h"
 #include "cardgrant.h"
-#include "chip.h"
 #include "filedescriptor.h"
 #include "peer.h"
 
@@ -17,7 +16,6 @@ struct BrokerSettings
     std::filesystem::path devices = "/sys/bus/pci/devices";
     std::filesystem::path vfio = "/dev/vfio";
     std::string group = "plxcard";
-    CardIds cards {kPlxVendorId, kPlx9052DeviceId};
 };
 
 // The broker's answer to one request: the packet to send, the descriptor it

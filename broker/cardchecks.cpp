@@ -1,5 +1,6 @@
 #include "cardchecks.h"
 
+#include "chip.h"
 #include "devicelink.h"
 #include "groupnodeaccess.h"
 #include "idfile.h"
@@ -34,7 +35,7 @@ std::string driverRefusal(const std::string &driver, BrokerRequest::Method metho
         + guideSection("Cards bound to vfio-pci") + ")";
 }
 
-std::string groupRefusal(const std::filesystem::path &deviceFolder, CardIds cards)
+std::string groupRefusal(const std::filesystem::path &deviceFolder)
 {
     const std::string number = linkedName(deviceFolder / "iommu_group");
     if (number.empty())
@@ -42,7 +43,7 @@ std::string groupRefusal(const std::filesystem::path &deviceFolder, CardIds card
                "card then ("
             + guideSection("Cards bound to vfio-pci") + ")";
     const std::vector<std::string> others = groupOutsiders(deviceFolder.filename().string(),
-        deviceFolder / "iommu_group" / "devices", cards.vendor, cards.device);
+        deviceFolder / "iommu_group" / "devices", kPlxVendorId, kPlx9052DeviceId);
     if (others.empty())
         return {};
     std::string list;
@@ -71,8 +72,7 @@ std::string membershipRefusal(
         + ", then log in anew (" + guide() + ")";
 }
 
-std::string deviceRefusal(
-    const std::filesystem::path &deviceFolder, BrokerRequest::Method method, CardIds cards)
+std::string deviceRefusal(const std::filesystem::path &deviceFolder, BrokerRequest::Method method)
 {
     struct stat status;
     if (stat(deviceFolder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
@@ -80,14 +80,14 @@ std::string deviceRefusal(
     int error = 0;
     const std::optional<uint16_t> vendor = readIdFile(deviceFolder / "vendor", error);
     const std::optional<uint16_t> device = readIdFile(deviceFolder / "device", error);
-    if (vendor != cards.vendor || device != cards.device)
+    if (vendor != kPlxVendorId || device != kPlx9052DeviceId)
         return "is " + idText(vendor) + ":" + idText(device) + ", not a PLX 9052 card ("
-            + idText(static_cast<uint16_t>(cards.vendor)) + ":"
-            + idText(static_cast<uint16_t>(cards.device))
+            + idText(static_cast<uint16_t>(kPlxVendorId)) + ":"
+            + idText(static_cast<uint16_t>(kPlx9052DeviceId))
             + "), and the card broker hands out nothing else";
     if (std::string refusal = driverRefusal(driverOf(deviceFolder), method); !refusal.empty())
         return refusal;
     if (method == BrokerRequest::Method::Vfio)
-        return groupRefusal(deviceFolder, cards);
+        return groupRefusal(deviceFolder);
     return {};
 }

@@ -17,16 +17,8 @@ inline constexpr const char *kAccessSection = "Access to the cards";
 std::string membershipRefusal(
     const Peer &peer, const std::string &groupName, std::optional<gid_t> cardGroup);
 
-// The IDs a card is known by: the PLX 9052's, or a stand-in's in a test.
-struct CardIds
-{
-    int32_t vendor = 0;
-    int32_t device = 0;
-};
-
 // Why the device at deviceFolder may not be handed over by method, as it is
-// now, or "" when it may: it must be a card (cards); for its resource file
+// now, or "" when it may: it must be a PLX 9052 card; for its resource file
 // no driver may hold it, for VFIO vfio-pci must, and its IOMMU group may hold
 // nothing but cards and PCI bridges.
-std::string deviceRefusal(
-    const std::filesystem::path &deviceFolder, BrokerRequest::Method method, CardIds cards);
+std::string deviceRefusal(const std::filesystem::path &deviceFolder, BrokerRequest::Method method);
