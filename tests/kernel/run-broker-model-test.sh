@@ -6,7 +6,8 @@
 # (the local space's RAM) of each, a user outside the group none; the group node and the cards'
 # files stay root's. Root then reaches both itself, the resource-file card found with its
 # decoding off, and closes them: that card's decoding is given back as found, the command
-# register's bits as well as the enable count.
+# register's bits as well as the enable count. Last, a member's session ends while the broker is
+# stopped: root is refused that card until the broker has heard the end and given it back.
 #
 # Usage: run-broker-model-test.sh UDEVGUEST BROKER
 # Exits 0 on pass, 1 on failure, 77 when QEMU with vfio-user-pci, the card server, the kernel, its
@@ -57,4 +58,9 @@ check "root opens both model cards itself, no broker, and writes and reads regio
     seen model "UDEVTEST SEEN root root: 2 of 2 written and read back"
 check "root-closed: root's close gives the decoding back as found, the command register's bits too" \
     seen model "GUEST DECODING root-closed bits=0 enable=0"
+check "a member's session whose end the broker has not heard keeps the card locked: root's open of it is refused, naming the lock" \
+    seen model "UDEVTEST SEEN late-unheard root: 1 of 2 written and read back"
+check "late-unheard: the refusal names the card's lock" seen model "GUEST LATE refusals 1"
+check "once the broker has given the card back, root opens both cards" \
+    seen model "UDEVTEST SEEN late-heard root: 2 of 2 written and read back"
 finish "the installed broker hands out model PLX 9052 cards by their own IDs"

@@ -25,5 +25,21 @@ printf '\000\000' | dd of="$devices/$files/config" bs=1 seek=4 conv=notrunc 2>/d
 decoding root-found
 /udevguest root root 0x10b5 0x9050
 decoding root-closed
+# A member's session whose end the broker has not yet heard (the broker stopped meanwhile): the
+# broker keeps the member's lock on the card until it has given the card back, so root's open in
+# between is refused, naming the lock, instead of having the card's decoding turned off under it.
+mkfifo /run/hold-late
+/udevguest hold late 0x10b5 0x9050 "$cardGroup" 1 /run/hold-late &
+holding=$!
+untilSession "$files"
+kill -STOP "$(pidof tarnwell-broker)"
+release /run/hold-late
+wait "$holding"
+/udevguest root late-unheard 0x10b5 0x9050 2>/run/late-unheard.err
+say "LATE refusals $(grep -c "$files: in use by .*, which holds the lock on $devices/$files/config" \
+    /run/late-unheard.err)"
+kill -CONT "$(pidof tarnwell-broker)"
+untilSession "$files" gone
+/udevguest root late-heard 0x10b5 0x9050
 kill "$(pidof tarnwell-broker)"
 sed 's/^/GUEST BROKER /' /run/broker.log
