@@ -32,22 +32,6 @@ bool writeFile(const QString &path, const QByteArray &bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
-bool setCommand(const QString &config, quint16 value)
-{
-    QFile file(config);
-    const char bytes[2] = {char(value & 0xFF), char(value >> 8)};
-    return file.open(QIODevice::ReadWrite) && file.seek(4) && file.write(bytes, 2) == 2;
-}
-
-quint16 command(const QString &config)
-{
-    QFile file(config);
-    if (!file.open(QIODevice::ReadOnly) || !file.seek(4))
-        return 0xFFFF;
-    const QByteArray bytes = file.read(2);
-    return bytes.size() == 2 ? quint16(quint8(bytes[0]) | quint8(bytes[1]) << 8) : 0xFFFF;
-}
-
 // An open of the file, locked as the card library locks a card when locked is true.
 FileDescriptor openOf(const QString &path, bool locked = true)
 {
@@ -261,14 +245,15 @@ void BrokerChecks::grantedSessionGivesDecodingBack()
     // The kernel turns the command register's decoding on at the write of 1; the broker turns it
     // off again, since writing 0 to enable does not.
     const QString config = machine.config();
-    QVERIFY(setCommand(config, 0x0107));
+    machine.tree.setCommand(kCard, 0x0107);
+    QVERIFY(machine.tree.isValid());
     // The member's own copy of its lock is gone, as when it exits before the broker hears the
     // connection close: the session still holds the card, so nobody opens it before the
     // give-back.
     QVERIFY(lockHeld(config));
     broker.end(5);
     QCOMPARE(machine.tree.enableState(kCard), QByteArray("0\n"));
-    QCOMPARE(command(config), quint16(0x0104));
+    QCOMPARE(machine.tree.command(kCard), quint16(0x0104));
     QVERIFY(broker.sessionLines().empty());
     QVERIFY(!lockHeld(config));
 }
