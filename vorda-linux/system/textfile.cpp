@@ -12,19 +12,18 @@ int readTextFile(const std::filesystem::path &path, std::string &contents)
     const FileDescriptor file = openDeviceFile(path, O_RDONLY, error);
     if (!file)
         return error;
-    // One byte more than the limit tells a file that is too long.
+    // One byte more than the limit tells a file that is too long. The file is
+    // a regular one (openDeviceFile), so a read that comes short has reached
+    // its end, and sysfs gives an attribute whole in one read: one read is
+    // the whole file, with no second one to see the end.
     char buffer[kTextLimit + 1];
-    std::size_t used = 0;
-    while (used < sizeof buffer) {
-        const ssize_t count = ::read(file.get(), buffer + used, sizeof buffer - used);
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count < 0)
-            return errno;
-        if (count == 0)
-            break;
-        used += static_cast<std::size_t>(count);
-    }
+    ssize_t count;
+    do
+        count = ::read(file.get(), buffer, sizeof buffer);
+    while (count < 0 && errno == EINTR);
+    if (count < 0)
+        return errno;
+    const auto used = static_cast<std::size_t>(count);
     if (used > kTextLimit)
         return kTextTooLong;
     contents.assign(buffer, used);
