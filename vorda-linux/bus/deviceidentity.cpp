@@ -18,14 +18,10 @@ constexpr off_t kFirstBarOffset = 0x10;
 std::optional<DeviceIdentity> DeviceIdentity::open(
     const std::filesystem::path &configFile, int &error)
 {
-    FileDescriptor file = openDeviceFile(configFile, O_RDONLY, error);
+    struct stat status;
+    FileDescriptor file = openDeviceFile(configFile, O_RDONLY, error, &status);
     if (!file)
         return std::nullopt;
-    struct stat status;
-    if (fstat(file.get(), &status) != 0) {
-        error = errno;
-        return std::nullopt;
-    }
     return DeviceIdentity(std::move(file), {status.st_dev, status.st_ino});
 }
 

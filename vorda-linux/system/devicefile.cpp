@@ -4,22 +4,25 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-FileDescriptor openDeviceFile(const std::filesystem::path &path, int flags, int &error)
+FileDescriptor openDeviceFile(
+    const std::filesystem::path &path, int flags, int &error, struct stat *status)
 {
     FileDescriptor file = FileDescriptor::open(path, flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
     if (!file) {
         error = errno;
         return file;
     }
-    struct stat status;
-    if (fstat(file.get(), &status) != 0) {
+    struct stat seen;
+    if (fstat(file.get(), &seen) != 0) {
         error = errno;
         return {};
     }
-    if (!S_ISREG(status.st_mode)) {
+    if (!S_ISREG(seen.st_mode)) {
         error = kNotRegularFile;
         return {};
     }
+    if (status)
+        *status = seen;
     error = 0;
     return file;
 }
