@@ -163,9 +163,8 @@ const char *PLX9052_DescribeCard(int32_t vendorId, int32_t deviceId, int32_t car
         const std::vector<PciDeviceEntry> devices = countedCards().list(bus, vendorId, deviceId);
         if (cardIndex < 0 || static_cast<std::size_t>(cardIndex) >= devices.size())
             return nullptr;
-        // The slots folder beside the devices folder: /sys/bus/pci/slots.
         description() = describeDevice(devices[static_cast<std::size_t>(cardIndex)].folder,
-            bus.folder().parent_path() / "slots", accessMethods());
+            countedCards().slots(bus), accessMethods());
         return description().c_str();
     });
 }

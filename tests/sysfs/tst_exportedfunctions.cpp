@@ -29,6 +29,8 @@ private slots:
     void describedDecodingIsTheCommandRegisters();
     void oddNamesStayInTheirFields_data();
     void oddNamesStayInTheirFields();
+    void slotsAreThoseOfTheLatestCount_data();
+    void slotsAreThoseOfTheLatestCount();
     void decodingIsGivenBackByTheDevicesLastClose_data();
     void decodingIsGivenBackByTheDevicesLastClose();
     void openNumbersFromTheLatestCount_data();
@@ -309,6 +311,66 @@ void TestExportedFunctions::oddNamesStayInTheirFields()
     QCOMPARE(parsed.decoding, plainParsed.decoding);
     QCOMPARE(parsed.regions.size(), plainParsed.regions.size());
     QCOMPARE(parsed.region(3)->kind, plainParsed.region(3)->kind);
+}
+
+// The slots are listed once for every card of a count: each card still gets its own, and a slot
+// plugged in, taken out or renamed between two counts shows in the descriptions after the second.
+void TestExportedFunctions::slotsAreThoseOfTheLatestCount_data()
+{
+    // Slots as "name=address of the slot"; each card's described slot, "" for none.
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QStringList>("after");
+    QTest::addColumn<QStringList>("slotsBefore"); // cards 0 and 1
+    QTest::addColumn<QStringList>("slotsAfter");
+    QTest::newRow("each card its own slot") << QStringList {"5=0000:02:00", "6=0000:03:00"}
+                                            << QStringList {"5=0000:02:00", "6=0000:03:00"}
+                                            << QStringList {"5", "6"} << QStringList {"5", "6"};
+    QTest::newRow("a slot plugged in") << QStringList {} << QStringList {"5=0000:03:00"}
+                                       << QStringList {"", ""} << QStringList {"", "5"};
+    QTest::newRow("a slot taken out")
+        << QStringList {"5=0000:02:00", "6=0000:03:00"} << QStringList {"6=0000:03:00"}
+        << QStringList {"5", "6"} << QStringList {"", "6"};
+    QTest::newRow("a slot renamed") << QStringList {"5=0000:02:00"} << QStringList {"7=0000:02:00"}
+                                    << QStringList {"5", ""} << QStringList {"7", ""};
+}
+
+void TestExportedFunctions::slotsAreThoseOfTheLatestCount()
+{
+    QFETCH(QStringList, before);
+    QFETCH(QStringList, after);
+    QFETCH(QStringList, slotsBefore);
+    QFETCH(QStringList, slotsAfter);
+    FixtureTree tree;
+    tree.addPlxCard("0000:02:00.0");
+    tree.addPlxCard("0000:03:00.0");
+    QVERIFY(tree.isValid());
+    const QString slotsFolder = tree.rootFolder() + "/bus/pci/slots";
+    auto plug = [&](const QStringList &plugged) {
+        QDir(slotsFolder).removeRecursively();
+        for (const QString &slot : plugged) {
+            const QString folder = slotsFolder + "/" + slot.section('=', 0, 0);
+            QFile address(folder + "/address");
+            QVERIFY(QDir().mkpath(folder) && address.open(QIODevice::WriteOnly));
+            QVERIFY(address.write(slot.section('=', 1).toUtf8() + "\n") > 0);
+        }
+    };
+    auto described = [this] {
+        QStringList named;
+        for (int32_t index = 0; index < 2; ++index) {
+            const char *text
+                = m_library.PLX9052_DescribeCard(kPlxVendorId, kPlx9052DeviceId, index);
+            named << (text ? QString::fromStdString(CardDescription::parse(text).slot) : "<none>");
+        }
+        return named;
+    };
+    useTree(tree);
+
+    plug(before);
+    QCOMPARE(m_library.PLX9052_CountCards(kPlxVendorId, kPlx9052DeviceId), int16_t(2));
+    QCOMPARE(described(), slotsBefore);
+    plug(after);
+    QCOMPARE(m_library.PLX9052_CountCards(kPlxVendorId, kPlx9052DeviceId), int16_t(2));
+    QCOMPARE(described(), slotsAfter);
 }
 
 void TestExportedFunctions::decodingIsGivenBackByTheDevicesLastClose_data()

@@ -14,6 +14,7 @@ const std::vector<PciDeviceEntry> &CountedCards::count(
 {
     std::vector<PciDeviceEntry> &kept = m_lists[{bus.folder().native(), vendorId, deviceId}];
     kept = listNow(bus, vendorId, deviceId);
+    m_slots[bus.folder().native()].reset();
     return kept;
 }
 
@@ -22,4 +23,16 @@ std::vector<PciDeviceEntry> CountedCards::list(
 {
     const auto kept = m_lists.find({bus.folder().native(), vendorId, deviceId});
     return kept == m_lists.end() ? listNow(bus, vendorId, deviceId) : kept->second;
+}
+
+SlotListing CountedCards::slots(const SysfsBus &bus)
+{
+    // The slots folder beside the devices folder: /sys/bus/pci/slots.
+    const std::filesystem::path slotsFolder = bus.folder().parent_path() / "slots";
+    const auto counted = m_slots.find(bus.folder().native());
+    if (counted == m_slots.end())
+        return SlotListing::listNow(slotsFolder);
+    if (!counted->second)
+        counted->second = SlotListing::listNow(slotsFolder);
+    return *counted->second;
 }

@@ -6,12 +6,12 @@
 #include "idfile.h"
 #include "methodtable.h"
 #include "resourcetable.h"
+#include "slotlisting.h"
 #include "textfile.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
-#include <system_error>
 
 namespace {
 
@@ -29,34 +29,14 @@ std::string hexDigits(unsigned long value, int width)
     return text;
 }
 
-// The slot whose `address` file holds the device's "dddd:bb:dd"; the kernel
-// names slots for the device number, whatever the function.
-std::optional<std::string> slotOf(const std::string &address, const std::filesystem::path &slots)
-{
-    const std::size_t dot = address.rfind('.');
-    if (dot == std::string::npos)
-        return std::nullopt;
-    const std::string device = address.substr(0, dot);
-    std::error_code error;
-    std::filesystem::directory_iterator entries(slots, error);
-    for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
-        std::string text;
-        if (readTextFile(entries->path() / "address", text) != 0)
-            continue;
-        if (text == device || text == device + "\n")
-            return entries->path().filename().string();
-    }
-    return std::nullopt;
-}
-
 } // namespace
 
-std::string describeDevice(const std::filesystem::path &deviceFolder,
-    const std::filesystem::path &slotsFolder, std::span<const AccessMethod> methods)
+std::string describeDevice(const std::filesystem::path &deviceFolder, const SlotListing &slots,
+    std::span<const AccessMethod> methods)
 {
     const std::string address = deviceFolder.filename().string();
     std::string text = "address=" + address + "\n";
-    if (const std::optional<std::string> slot = slotOf(address, slotsFolder))
+    if (const std::optional<std::string> slot = slots.slotOf(address))
         text += "slot=" + describedValue(*slot) + "\n";
     const std::optional<uint16_t> subsystemVendor = idFile(deviceFolder / "subsystem_vendor");
     const std::optional<uint16_t> subsystemDevice = idFile(deviceFolder / "subsystem_device");
