@@ -11,7 +11,10 @@ if [[ ${1:-} != inside ]]; then
     command -v unshare >/dev/null || { echo "SKIP: no unshare (util-linux)"; exit 77; }
     userNamespace=()
     ((EUID == 0)) || userNamespace=(--user --map-root-user)
-    exec unshare "${userNamespace[@]}" --pid --fork --mount-proc bash "$0" inside
+    # Propagation left as it is: in a chroot, as in CI's clean root, "/" is no mount point and
+    # cannot be made private; unshare makes the /proc it mounts private itself.
+    exec unshare "${userNamespace[@]}" --pid --fork --mount-proc --propagation unchanged \
+        bash "$0" inside
 fi
 # shellcheck source=tests/kernel/bootlib.sh
 source "$here/bootlib.sh"
