@@ -25,6 +25,15 @@ std::optional<DeviceIdentity> DeviceIdentity::open(
     return DeviceIdentity(std::move(file), {status.st_dev, status.st_ino});
 }
 
+std::optional<DeviceIdentity> DeviceIdentity::openIn(const FileDescriptor &folder, int &error)
+{
+    struct stat status;
+    FileDescriptor file = openDeviceFileIn(folder, "config", O_RDONLY, error, &status);
+    if (!file)
+        return std::nullopt;
+    return DeviceIdentity(std::move(file), {status.st_dev, status.st_ino});
+}
+
 int DeviceIdentity::present() const
 {
     // A read of no bytes still passes the kernel's check that the file's

@@ -27,6 +27,8 @@ public:
     // Nothing, with error set as openDeviceFile sets it, when configFile
     // cannot be opened.
     static std::optional<DeviceIdentity> open(const std::filesystem::path &configFile, int &error);
+    // The same, for `config` in the device's folder held open (openDeviceFolder).
+    static std::optional<DeviceIdentity> openIn(const FileDescriptor &folder, int &error);
 
     // 0 while the device is on the bus, else the errno (ENODEV once it left).
     // Reads no byte, so the device itself is not reached.

@@ -28,6 +28,16 @@ std::optional<uint16_t> readIdFile(const std::filesystem::path &file, int &error
     return parseId(text);
 }
 
+std::optional<uint16_t> readIdFileIn(
+    const FileDescriptor &folder, const std::filesystem::path &name, int &error)
+{
+    std::string text;
+    error = readTextFileIn(folder, name, text);
+    if (error != 0)
+        return std::nullopt;
+    return parseId(text);
+}
+
 std::string idText(const std::optional<uint16_t> &id)
 {
     if (!id)

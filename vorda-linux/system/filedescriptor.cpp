@@ -25,3 +25,8 @@ FileDescriptor FileDescriptor::open(const std::filesystem::path &path, int flags
 {
     return FileDescriptor(::open(path.c_str(), flags | O_CLOEXEC));
 }
+
+FileDescriptor FileDescriptor::openAt(int folder, const std::filesystem::path &path, int flags)
+{
+    return FileDescriptor(::openat(folder, path.c_str(), flags | O_CLOEXEC));
+}

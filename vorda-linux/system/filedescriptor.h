@@ -18,6 +18,8 @@ public:
 
     // On failure the descriptor is empty and errno tells why.
     static FileDescriptor open(const std::filesystem::path &path, int flags);
+    // As open, a relative path taken from folder (an open folder or AT_FDCWD).
+    static FileDescriptor openAt(int folder, const std::filesystem::path &path, int flags);
 
     int get() const { return m_descriptor; }
     explicit operator bool() const { return m_descriptor >= 0; }

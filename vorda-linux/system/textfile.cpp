@@ -6,12 +6,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-int readTextFile(const std::filesystem::path &path, std::string &contents)
+namespace {
+
+int readWhole(const FileDescriptor &file, std::string &contents)
 {
-    int error = 0;
-    const FileDescriptor file = openDeviceFile(path, O_RDONLY, error);
-    if (!file)
-        return error;
     // One byte more than the limit tells a file that is too long. The file is
     // a regular one (openDeviceFile), so a read that comes short has reached
     // its end, and sysfs gives an attribute whole in one read: one read is
@@ -28,4 +26,21 @@ int readTextFile(const std::filesystem::path &path, std::string &contents)
         return kTextTooLong;
     contents.assign(buffer, used);
     return 0;
+}
+
+} // namespace
+
+int readTextFile(const std::filesystem::path &path, std::string &contents)
+{
+    int error = 0;
+    const FileDescriptor file = openDeviceFile(path, O_RDONLY, error);
+    return file ? readWhole(file, contents) : error;
+}
+
+int readTextFileIn(
+    const FileDescriptor &folder, const std::filesystem::path &name, std::string &contents)
+{
+    int error = 0;
+    const FileDescriptor file = openDeviceFileIn(folder, name, O_RDONLY, error);
+    return file ? readWhole(file, contents) : error;
 }

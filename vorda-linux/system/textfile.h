@@ -1,5 +1,7 @@
 #pragma once
 
+#include "filedescriptor.h"
+
 #include <filesystem>
 #include <string>
 
@@ -9,3 +11,6 @@
 // tree can make the library read without end.
 inline constexpr std::size_t kTextLimit = 4096;
 int readTextFile(const std::filesystem::path &path, std::string &contents);
+// The same, for a file in a device's folder held open (openDeviceFolder).
+int readTextFileIn(
+    const FileDescriptor &folder, const std::filesystem::path &name, std::string &contents);
