@@ -21,11 +21,7 @@ std::optional<uint32_t> ApiRegisterPort::read32(uint32_t offset)
             m_reason = "the card library tells no reason";
         return std::nullopt;
     }
-    const std::optional<uint16_t> low = read16(offset);
-    const std::optional<uint16_t> high = low ? read16(offset + 2) : std::nullopt;
-    if (!high)
-        return std::nullopt;
-    return uint32_t {*high} << 16 | *low;
+    return twoWords(offset);
 }
 
 std::optional<uint16_t> ApiRegisterPort::read16(uint32_t offset)
