@@ -46,13 +46,8 @@ public:
 
     std::optional<uint32_t> read32(uint32_t offset) override
     {
-        if (m_wordsOnly) {
-            const std::optional<uint16_t> low = read16(offset);
-            const std::optional<uint16_t> high = low ? read16(offset + 2) : std::nullopt;
-            if (!high)
-                return std::nullopt;
-            return uint32_t {*high} << 16 | *low;
-        }
+        if (m_wordsOnly)
+            return twoWords(offset);
         return access(false, offset, 4, 0);
     }
     std::optional<uint16_t> read16(uint32_t offset) override
@@ -120,6 +115,7 @@ private slots:
     void anAbsentEepromDoesNotAnswer();
     void aReloadBringsTheRegistersBack();
     void aCardThatAnswersNothingIsNoEepromData();
+    void wordsReadEachRegisterAsAWholeRead();
 };
 
 void TestBridgeOnModel::plantedFaultsAreFound_data()
@@ -268,6 +264,23 @@ void TestBridgeOnModel::aCardThatAnswersNothingIsNoEepromData()
     QVERIFY2(
         contents.error.find("CNTRL reads FFFFFFFF: the card answers nothing") != std::string::npos,
         contents.error.c_str());
+}
+
+// A library with 16-bit accesses alone reads each register as two words, low
+// then high: the same values as whole-register reads, halves that differ
+// included.
+void TestBridgeOnModel::wordsReadEachRegisterAsAWholeRead()
+{
+    Chip chip(card());
+    ChipPort whole(chip, 0);
+    ChipPort words(chip, 0, true);
+    const BridgeRead wholeRead = readBridge(whole);
+    const BridgeRead wordsRead = readBridge(words);
+    QVERIFY2(wholeRead.registers, wholeRead.error.c_str());
+    QVERIFY2(wordsRead.registers, wordsRead.error.c_str());
+    QVERIFY(wholeRead.registers->at(LAS0RR + 4) >> 16
+        != (wholeRead.registers->at(LAS0RR + 4) & 0xFFFF));
+    QCOMPARE(wordsRead.registers->values, wholeRead.registers->values);
 }
 
 QTEST_APPLESS_MAIN(TestBridgeOnModel)
