@@ -124,6 +124,18 @@ addBroker() {
     copyLibraries "$1"
 }
 
+# addTarnwellctl TARNWELLCTL LIBRARY: puts tarnwellctl in the guest as /opt/bin/tarnwellctl, with
+# its libraries, and the real card library where tarnwellctl finds it from its own folder, as in
+# the build and install trees.
+addTarnwellctl() {
+    local toLibrary
+    toLibrary=$(realpath --relative-to="$(dirname "$1")" "$(dirname "$2")")
+    mkdir -p "$root/opt/bin" "$root/opt/bin/$toLibrary"
+    cp "$1" "$root/opt/bin/tarnwellctl"
+    cp "$2" "$root/opt/bin/$toLibrary/libvorda.so"
+    copyLibraries "$1"
+}
+
 # addUdev: sets udevadm and puts it in the guest's root (it is systemd-udevd by that name) with
 # its libraries and an empty rules folder: the package has no rule. Skips when udevadm is missing;
 # UDEVADM overrides where udevadm is looked for.

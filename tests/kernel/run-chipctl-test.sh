@@ -46,12 +46,7 @@ startModelCard "$work/faulty" --stuck-bit 5=0
 startModelCard "$work/slotted"
 
 guestRoot chipctl.sh "$lspci"
-# tarnwellctl finds the real library from its own folder, as in the build and install trees.
-toLibrary=$(realpath --relative-to="$(dirname "$tarnwellctl")" "$(dirname "$library")")
-mkdir -p "$root/opt/bin" "$root/opt/bin/$toLibrary"
-cp "$tarnwellctl" "$root/opt/bin/tarnwellctl"
-cp "$library" "$root/opt/bin/$toLibrary/libvorda.so"
-copyLibraries "$tarnwellctl"
+addTarnwellctl "$tarnwellctl" "$library"
 copyModules vfio_iommu_type1 vfio-pci
 guestSettings vfio=0000:00:03.0 files=0000:00:04.0 stuck=0000:00:05.0 blank=0000:00:06.0 \
     cut=0000:00:07.0 bridged=0000:01:01.0 faulty=0000:01:02.0 slotted=0000:02:00.0

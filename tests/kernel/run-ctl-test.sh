@@ -34,14 +34,10 @@ startWork ctltest
 trap 'stopModelCards; rm -rf "$work"' EXIT
 
 guestRoot ctl.sh "$ctlguest" ${ctlbench:+"$ctlbench"}
-# tarnwellctl finds the real library from its own folder, as in the build and install trees.
+# The real library that ctlguest is linked against.
 library=$(ldd "$ctlguest" | sed -n 's/^.*libvorda.so => \([^ ]*\) .*/\1/p')
 [[ -n $library ]] || fail "ctlguest is not linked against libvorda.so"
-toLibrary=$(realpath --relative-to="$(dirname "$tarnwellctl")" "$(dirname "$library")")
-mkdir -p "$root/opt/bin" "$root/opt/bin/$toLibrary"
-cp "$tarnwellctl" "$root/opt/bin/tarnwellctl"
-cp "$library" "$root/opt/bin/$toLibrary/libvorda.so"
-copyLibraries "$tarnwellctl"
+addTarnwellctl "$tarnwellctl" "$library"
 copyModules vfio_iommu_type1 vfio-pci
 guestSettings "ctlbench=${ctlbench##*/}"
 packGuestRoot
