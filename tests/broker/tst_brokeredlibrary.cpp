@@ -33,7 +33,8 @@ struct User
     gid_t cardGroup = 0;
 };
 
-// The library's five functions, loaded by path as the program loads them.
+// The library's five functions, loaded by path as the program loads them:
+// from a copy other users can reach, wherever the build tree stands.
 struct Functions
 {
     decltype(&PLX9052_CountCards) count = nullptr;
@@ -41,9 +42,9 @@ struct Functions
     decltype(&PLX9052_ReadWord) read = nullptr;
     decltype(&PLX9052_Close) close = nullptr;
 
-    bool load()
+    bool load(const QString &path)
     {
-        void *library = dlopen(VORDA_SYSFS_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        void *library = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
         if (!library)
             return false;
         count = reinterpret_cast<decltype(count)>(dlsym(library, "PLX9052_CountCards"));
@@ -78,6 +79,7 @@ private:
     std::optional<FixtureTree> m_tree;
     QTemporaryDir m_socketFolder;
     QString m_socket;
+    QString m_library;
     QProcess m_broker;
 };
 
@@ -94,6 +96,12 @@ void BrokeredLibrary::initTestCase()
     QVERIFY(m_socketFolder.isValid());
     QCOMPARE(::chmod(m_socketFolder.path().toLocal8Bit().constData(), 0755), 0);
     m_socket = m_socketFolder.filePath(QStringLiteral("broker.socket"));
+    // The build tree may be a folder only its owner can enter (a clone in mktemp -d's folder).
+    m_library = m_socketFolder.filePath(QStringLiteral("libvorda.so"));
+    QVERIFY(QFile::copy(QStringLiteral(VORDA_SYSFS_LIBRARY), m_library));
+    QVERIFY(QFile::setPermissions(m_library,
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther
+            | QFile::ReadGroup | QFile::ExeGroup));
 }
 
 void BrokeredLibrary::init()
@@ -133,7 +141,7 @@ ChildRun BrokeredLibrary::asUser(bool member, const std::function<int(Functions 
     return runInChild(
         [&] {
             Functions cards;
-            if (!cards.load())
+            if (!cards.load(m_library))
                 return int(kNoLibrary);
             return body(cards);
         },

@@ -8,6 +8,7 @@
 #include "resourcefiles.h"
 
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <filesystem>
@@ -52,14 +53,24 @@ struct OtherProcess
 
 OtherProcess openInAnotherProcess(const QString &deviceFolder, std::optional<uid_t> user)
 {
+    QString program = QString::fromStdString(std::filesystem::read_symlink("/proc/self/exe"));
+    // Another user runs a copy: the build tree may be a folder only its owner can enter (a clone
+    // in mktemp -d's folder).
+    QTemporaryDir copyFolder;
+    if (user) {
+        const QString copy = copyFolder.filePath(QStringLiteral("tst_cardlock"));
+        if (!copyFolder.isValid() || ::chmod(QFile::encodeName(copyFolder.path()), 0755) != 0
+            || !QFile::copy(program, copy))
+            return {};
+        program = copy;
+    }
     QProcess process;
     if (user)
         process.setChildProcessModifier([uid = *user] {
             if (setgroups(0, nullptr) != 0 || setgid(uid) != 0 || setuid(uid) != 0)
                 _exit(3);
         });
-    process.start(QString::fromStdString(std::filesystem::read_symlink("/proc/self/exe")),
-        {"--open", deviceFolder});
+    process.start(program, {"--open", deviceFolder});
     if (!process.waitForFinished(30000))
         return {};
     return {process.exitCode(), process.readAllStandardError()};
